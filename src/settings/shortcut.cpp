@@ -1,0 +1,1 @@
+#include "shortcut.h"
