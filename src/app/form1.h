@@ -161,6 +161,9 @@ public:
     // of these pauses; tests shorten them.
     int reconnectPauseMs = 1000;
     static constexpr int kReconnectAttempts = 5;
+    // How long a song that could not be played shows its error before the
+    // list goes on; tests shorten it.
+    int failedSongPauseMs = 2000;
 
     // ---- Playlist store ----
     // The window's hidden buttons, never shown: each is the one entry point
@@ -474,6 +477,13 @@ private:
     void step(int direction);
     void stepVolume(int step);
     void goOnAtEnd();
+    void failedSongPasses();
+    // The player gets the song that "Next" would play at the end, so that it
+    // follows without a pause; asked for after every change that may alter
+    // it, and worked out once the change is complete.
+    void requestNextSong();
+    void queueNextSong();
+    int drawnNextRow(const ShownList& shown);
     void playRadio(int port);
     void forgetRadio();
     void radioBrokeOff();
@@ -499,6 +509,16 @@ private:
     QString radioUrl_;          // the stream to keep open; empty when none is
     int radioAttempts_ = 0;     // reopenings since the stream last ran well
     QTimer* radioReopen_ = nullptr;
+    QTimer* failedSong_ = nullptr;
+    QTimer* nextSongUpdate_ = nullptr;
+    // The random row drawn for the queued song, for that list at that size:
+    // "Next" at the end selects the row whose song was queued.
+    struct NextDraw {
+        const QListWidget* list = nullptr;
+        int count = -1;
+        int row = -1;
+    };
+    NextDraw nextDraw_;
     QElapsedTimer radioOpened_;
     QPointer<QWidget> lastActive_; // the program's window that had the focus last
     bool trayIconShown_ = false;   // also while the icon waits for a tray host

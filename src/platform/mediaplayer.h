@@ -25,6 +25,13 @@ public:
     virtual void setUrl(const QString& url) = 0;
     virtual QString url() const = 0;
 
+    // The address to go on to when the current song ends, so that the next
+    // song follows the last without a pause; empty for none. A later call
+    // replaces it. Once the player has gone on to it, setUrl with that
+    // address takes it as playing rather than opening it again.
+    virtual void queueNext(const QString& url) = 0;
+    virtual QString queuedUrl() const = 0;
+
     // Undefined before anything was opened, Stopped when stopped or ended.
     virtual PlayState playState() const = 0;
     virtual Stop stopReason() const = 0;

@@ -15,6 +15,7 @@
 #include <clocale>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace qv {
 
@@ -85,7 +86,13 @@ constexpr const char* kOptions[][2] = {
     {"tls-verify", "yes"},
     {"audio-display", "no"},
     {"demuxer-lavf-probesize", "32"},
+    // The queued song is opened while the current one is ending, so libmpv
+    // goes on to it without closing its audio output.
+    {"prefetch-playlist", "yes"},
 };
+
+// The userdata of a queued address's loadfile, told apart from the openings'.
+constexpr uint64_t kQueueTag = uint64_t(1) << 62;
 
 enum Property : uint64_t { Duration = 1, TimePos, MediaTitle, Seekable, FileSize, PausedForCache };
 
@@ -220,12 +227,20 @@ struct MpvPlayer::Engine {
     void handleEvent(const mpv_event& event) {
         switch (event.event_id) {
         case MPV_EVENT_COMMAND_REPLY:
-            opened(event);
+            if (event.reply_userdata & kQueueTag)
+                queuedReply(event);
+            else
+                opened(event);
             break;
         case MPV_EVENT_START_FILE: {
             // Until libmpv has said which entry our address is, a file that
             // starts is one handed over before it.
             const auto id = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
+            startedEntry = id;
+            if (queuedRunning(id)) {
+                queued.started = true;
+                break;
+            }
             if (phase == Phase::Opening && !awaitingEntry && entry < 0)
                 entry = lastEntry = id;
             if (phase == Phase::Opening && !awaitingEntry && entry == id)
@@ -233,7 +248,9 @@ struct MpvPlayer::Engine {
             break;
         }
         case MPV_EVENT_FILE_LOADED:
-            if (phase == Phase::Started) {
+            if (queuedRunning(startedEntry))
+                queued.loaded = true;
+            else if (phase == Phase::Started) {
                 phase = Phase::Loaded;
                 refreshMediaFacts();
                 keepNothingPlayedOfStream();
@@ -241,14 +258,21 @@ struct MpvPlayer::Engine {
             }
             break;
         case MPV_EVENT_PLAYBACK_RESTART:
-            if (phase == Phase::Loaded) {
+            if (queuedRunning(startedEntry))
+                queued.restarted = true;
+            else if (phase == Phase::Loaded) {
                 playbackStarted = true;
                 setStatus(activeStatus());
             }
             break;
-        case MPV_EVENT_END_FILE:
-            endFile(*static_cast<const mpv_event_end_file*>(event.data));
+        case MPV_EVENT_END_FILE: {
+            const auto& end = *static_cast<const mpv_event_end_file*>(event.data);
+            if (queuedRunning(end.playlist_entry_id))
+                queued.end = end; // taken up later, as it ended
+            else
+                endFile(end);
             break;
+        }
         case MPV_EVENT_PROPERTY_CHANGE:
             propertyChange(event.reply_userdata,
                            *static_cast<const mpv_event_property*>(event.data));
@@ -275,6 +299,23 @@ struct MpvPlayer::Engine {
             beginEntry();
             setStatus(activeStatus());
             return;
+        }
+        if ((end.reason == MPV_END_FILE_REASON_EOF || end.reason == MPV_END_FILE_REASON_ERROR) &&
+            queued.entry >= 0) {
+            // libmpv goes on to the queued address by itself, its audio
+            // output still open. After a failure it waits, held, until it is
+            // taken up: the error is shown first.
+            queued.reached = true;
+            if (end.reason == MPV_END_FILE_REASON_ERROR) {
+                int yes = 1;
+                if (const int code =
+                        api().mpv_set_property_async(handle, 0, "pause", MPV_FORMAT_FLAG, &yes);
+                    code < 0)
+                    qCDebug(lcPlayer).noquote()
+                        << "the queued song could not be held:" << errorText(code);
+                else
+                    queued.held = true;
+            }
         }
         switch (end.reason) {
         case MPV_END_FILE_REASON_QUIT:
@@ -405,6 +446,110 @@ struct MpvPlayer::Engine {
         return -1;
     }
 
+    // Whether libmpv has gone on to the queued address, which has not been
+    // taken up yet: the events of that entry wait for it.
+    bool queuedRunning(int64_t id) const {
+        return queued.reached && queued.entry >= 0 && id == queued.entry;
+    }
+
+    // libmpv's answer to the last address queued.
+    void queuedReply(const mpv_event& event) {
+        if (event.reply_userdata != queued.request)
+            return; // replaced since
+        const int64_t id = event.error < 0
+                               ? -1
+                               : entryId(static_cast<const mpv_event_command*>(event.data)->result);
+        if (id >= 0) {
+            queued.entry = id;
+            return;
+        }
+        // Without its entry its start could not be told from a stale one:
+        // the song ends as without a queue, and the next one is opened then.
+        qCDebug(lcPlayer).noquote()
+            << "the next song could not be queued:"
+            << (event.error < 0 ? errorText(event.error) : QStringLiteral("no playlist entry"));
+        queued = {};
+        clearQueue();
+    }
+
+    // Removes every entry of libmpv's playlist but the one playing.
+    void clearQueue() {
+        const char* command[] = {"playlist-clear", nullptr};
+        check(api().mpv_command_async(handle, 0, command),
+              QStringLiteral("The media player could not change its queue"));
+    }
+
+    void queue(const QString& address) {
+        if (address == queued.url)
+            return;
+        if (queued.reached) {
+            // libmpv has gone on to an address nobody took up, and another
+            // song is wanted now: it must not play on. The next setUrl opens
+            // what is wanted then.
+            const char* command[] = {"stop", nullptr};
+            queued = {};
+            check(api().mpv_command_async(handle, 0, command),
+                  QStringLiteral("The media player could not stop"));
+            return;
+        }
+        // Only a song being played has an end to follow.
+        if (!handle || !active()) {
+            queued = {};
+            return;
+        }
+        const bool hadOne = !queued.url.isEmpty();
+        queued = {};
+        if (hadOne)
+            clearQueue();
+        if (address.isEmpty())
+            return;
+        const QByteArray utf8 = address.toUtf8();
+        const char* command[] = {"loadfile", utf8.constData(), "append", nullptr};
+        const uint64_t request = kQueueTag | ++queueRequests;
+        check(api().mpv_command_async(handle, request, command),
+              QStringLiteral("The media player could not queue %1").arg(address));
+        queued.url = address;
+        queued.request = request;
+    }
+
+    // The queued address that libmpv has gone on to becomes ours, with what
+    // happened to it meanwhile; nothing is opened again.
+    void takeUpQueued() {
+        const Queued next = std::exchange(queued, {});
+        url = next.url;
+        paused = false;
+        playState = PlayState::Playing;
+        stopReason = Stop::None;
+        beginEntry();
+        awaitingEntry = false;
+        entry = lastEntry = next.entry;
+        if (next.held) {
+            int no = 0;
+            check(api().mpv_set_property_async(handle, 0, "pause", MPV_FORMAT_FLAG, &no),
+                  QStringLiteral("The media player could not start playing"));
+        }
+        if (next.started)
+            phase = Phase::Started;
+        if (next.loaded) {
+            phase = Phase::Loaded;
+            refreshMediaFacts();
+            // After setUrl has returned, as when an address is opened.
+            QMetaObject::invokeMethod(
+                &owner,
+                [this, id = entry] {
+                    if (entry == id && phase == Phase::Loaded)
+                        emit owner.CurrentItemChange();
+                },
+                Qt::QueuedConnection);
+        }
+        playbackStarted = next.restarted;
+        if (next.end) {
+            endFile(*next.end);
+            return;
+        }
+        setStatus(activeStatus());
+    }
+
     // Both requests are queued rather than waited for: at the end of a song
     // libmpv first plays out what its audio output still holds (0.6 s with
     // the null output) and takes no request meanwhile, so waiting would
@@ -422,6 +567,7 @@ struct MpvPlayer::Engine {
         ++openings;
         awaitingEntry = true;
         entry = lastEntry = -1;
+        queued = {}; // replace empties libmpv's playlist
 
         url = address;
         paused = false;
@@ -484,6 +630,22 @@ struct MpvPlayer::Engine {
     bool sized = false; // the server told the media's size
     QString title;
     int volume = 50;
+
+    // The address queued to follow ours in libmpv's playlist.
+    struct Queued {
+        QString url;          // empty when none is
+        uint64_t request = 0; // the userdata of its loadfile
+        int64_t entry = -1;   // libmpv's entry, once it said which
+        bool reached = false; // ours ended and libmpv went on to it
+        bool held = false;    // paused by us until it is taken up
+        bool started = false; // what happened to it before it was taken up
+        bool loaded = false;
+        bool restarted = false;
+        std::optional<mpv_event_end_file> end;
+    };
+    Queued queued;
+    uint64_t queueRequests = 0;
+    int64_t startedEntry = -1; // the entry libmpv started last
 };
 
 MpvPlayer::MpvPlayer(QObject* parent, QStringList extraOptions)
@@ -496,7 +658,19 @@ bool MpvPlayer::available() {
 }
 
 void MpvPlayer::setUrl(const QString& url) {
-    engine_->open(url);
+    Engine& e = *engine_;
+    if (e.queued.reached && url == e.queued.url)
+        e.takeUpQueued();
+    else
+        e.open(url);
+}
+
+void MpvPlayer::queueNext(const QString& url) {
+    engine_->queue(url);
+}
+
+QString MpvPlayer::queuedUrl() const {
+    return engine_->queued.url;
 }
 
 QString MpvPlayer::url() const {

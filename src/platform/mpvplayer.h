@@ -23,6 +23,8 @@ public:
 
     void setUrl(const QString& url) override;
     QString url() const override;
+    void queueNext(const QString& url) override;
+    QString queuedUrl() const override;
     PlayState playState() const override;
     Stop stopReason() const override;
     QString status() const override;

@@ -11,6 +11,7 @@
 #include "servers.h"
 #include "shell.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace qv {
 
@@ -122,6 +124,33 @@ void Form1::setUpPlayback() {
     radioReopen_ = new QTimer(this);
     radioReopen_->setSingleShot(true);
     connect(radioReopen_, &QTimer::timeout, this, &Form1::reopenRadio);
+    failedSong_ = new QTimer(this);
+    failedSong_->setSingleShot(true);
+    connect(failedSong_, &QTimer::timeout, this, &Form1::failedSongPasses);
+
+    // Whatever may change the song "Next" would take: the lists' rows and
+    // selections, which list is shown (showMode), "Random Playback". The
+    // timer is the receiver, so the lists' last signals while the window is
+    // destroyed reach nothing of it.
+    nextSongUpdate_ = new QTimer(this);
+    nextSongUpdate_->setSingleShot(true);
+    nextSongUpdate_->setInterval(0);
+    connect(nextSongUpdate_, &QTimer::timeout, this, &Form1::queueNextSong);
+    const auto update = qOverload<>(&QTimer::start);
+    for (QListWidget* list :
+         {static_cast<QListWidget*>(ListBox1), static_cast<QListWidget*>(sListBox1),
+          static_cast<QListWidget*>(sListBox2)}) {
+        connect(list, &QListWidget::currentRowChanged, nextSongUpdate_, update);
+        connect(list, &QListWidget::itemSelectionChanged, nextSongUpdate_, update);
+        const QAbstractItemModel* const model = list->model();
+        connect(model, &QAbstractItemModel::rowsInserted, nextSongUpdate_, update);
+        connect(model, &QAbstractItemModel::rowsRemoved, nextSongUpdate_, update);
+        connect(model, &QAbstractItemModel::rowsMoved, nextSongUpdate_, update);
+        connect(model, &QAbstractItemModel::dataChanged, nextSongUpdate_, update);
+        connect(model, &QAbstractItemModel::modelReset, nextSongUpdate_, update);
+        connect(model, &QAbstractItemModel::layoutChanged, nextSongUpdate_, update);
+    }
+    connect(sCheckBox1, &QCheckBox::toggled, nextSongUpdate_, update);
 }
 
 Form1::ShownList Form1::shownList() {
@@ -149,11 +178,13 @@ void Form1::showPlaying(bool playing) {
         Timer2->start();
     else
         Timer2->stop();
+    requestNextSong();
 }
 
 void Form1::play() {
     showPlaying(true);
     forgetRadio();
+    failedSong_->stop();
 
     const ShownList shown = shownList();
     if (rows::selected(*shown.titles) < 0)
@@ -211,8 +242,10 @@ void Form1::step(int direction) {
 
     const ShownList shown = shownList();
     const int count = shown.titles->count();
-    const int index = sCheckBox1->isChecked() ? playback::randomIndex(count)
-                                              : rows::selected(*shown.titles) + direction;
+    // "Next" takes the row drawn for the song queued to follow.
+    const int index = !sCheckBox1->isChecked() ? rows::selected(*shown.titles) + direction
+                      : direction > 0          ? std::exchange(nextDraw_, {}).row
+                                               : playback::randomIndex(count);
     // An index outside the list clears the selection, so Play starts the
     // first entry: Next on the last entry wraps around.
     shown.titles->setCurrentRow(index < count ? index : -1);
@@ -222,6 +255,40 @@ void Form1::step(int direction) {
 void Form1::WindowsMediaPlayer1CurrentItemChange() {
     Timer2->stop();
     Timer2->start();
+    requestNextSong();
+}
+
+void Form1::requestNextSong() {
+    nextSongUpdate_->start();
+}
+
+int Form1::drawnNextRow(const ShownList& shown) {
+    const int count = shown.titles->count();
+    if (nextDraw_.list != shown.titles || nextDraw_.count != count)
+        nextDraw_ = {shown.titles, count, playback::randomIndex(count)};
+    return nextDraw_.row;
+}
+
+// Only while the tick runs does a song's end press "Next"; then the player
+// holds what that "Next" would play, and nothing otherwise.
+void Form1::queueNextSong() {
+    QString next;
+    try {
+        if (Timer2->isActive() && !radioPlaying_ &&
+            WindowsMediaPlayer1->playState() != MediaPlayer::PlayState::Undefined) {
+            const ShownList shown = shownList();
+            const int count = shown.titles->count();
+            std::optional<int> drawn;
+            if (sCheckBox1->isChecked() && count > 0)
+                drawn = drawnNextRow(shown);
+            const int row = playback::rowAfterStep(count, rows::selected(*shown.titles), +1, drawn);
+            if (row >= 0 && row < shown.links->size())
+                next = downloadAddressOf(shown.links->at(row));
+        }
+        WindowsMediaPlayer1->queueNext(next);
+    } catch (const Error& e) {
+        qCDebug(lcPlayer).noquote() << "the next song could not be queued:" << e.text();
+    }
 }
 
 void Form1::WindowsMediaPlayer1StatusChange() {
@@ -230,10 +297,14 @@ void Form1::WindowsMediaPlayer1StatusChange() {
         WindowsMediaPlayer1->playState() == MediaPlayer::PlayState::Stopped &&
         WindowsMediaPlayer1->url() == radioUrl_ && !radioReopen_->isActive())
         radioBrokeOff();
+    // A song that could not be played shows its error for a while; then the
+    // list goes on, as at an end. Its length is unknown, so the tick's own
+    // end step would never come.
+    if (WindowsMediaPlayer1->failed() && !radioPlaying_ && !failedSong_->isActive())
+        failedSong_->start(failedSongPauseMs);
     // A song that has played to its end goes on at once rather than at the
     // next tick, up to a second later; the tick's own tests still decide. A
-    // song that failed waits for the tick, so failures do not follow each
-    // other faster than once a second.
+    // song that failed waits for its error to be read.
     if (WindowsMediaPlayer1->ended() && Timer2->isActive()) {
         try {
             if (playback::lengthReadable(WindowsMediaPlayer1->durationString()) &&
@@ -247,8 +318,9 @@ void Form1::WindowsMediaPlayer1StatusChange() {
 }
 
 void Form1::Timer1Timer() {
-    Label9->setText(radioReopen_->isActive() ? QStringLiteral("Reconnecting...")
-                                             : WindowsMediaPlayer1->name());
+    Label9->setText(radioReopen_->isActive()  ? QStringLiteral("Reconnecting...")
+                    : failedSong_->isActive() ? WindowsMediaPlayer1->status()
+                                              : WindowsMediaPlayer1->name());
 }
 
 // A song's title waits for the two-second refresh; a stream's title changes
@@ -284,7 +356,8 @@ void Form1::Timer2Timer() {
             SpinEdit8 = 0;
         }
         Label16->setText(playback::elapsedText(SpinEdit9, SpinEdit8));
-        goOnAtEnd();
+        if (!WindowsMediaPlayer1->failed()) // a failure goes on once its error was shown
+            goOnAtEnd();
     } catch (const Error& e) {
         qCDebug(lcPlayer).noquote() << "tick ended early, player call failed:" << e.text();
     }
@@ -308,6 +381,13 @@ void Form1::goOnAtEnd() {
         return;
     }
     sBitBtn1Click();
+}
+
+void Form1::failedSongPasses() {
+    // "Pause" pressed meanwhile, or something else opened: nothing to pass.
+    if (radioPlaying_ || !WindowsMediaPlayer1->failed() || !sBitBtn11->isHidden())
+        return;
+    goOnAtEnd();
 }
 
 void Form1::sBitBtn6Click() {
@@ -504,6 +584,7 @@ void Form1::playRadio(int port) {
     WindowsMediaPlayer1->setUrl(url);
     radioUrl_ = url;
     radioPlaying_ = true;
+    requestNextSong(); // a stream has no next song
     radioOpened_.start();
     if (!Timer1->isActive())
         Timer1->start();

@@ -27,6 +27,13 @@ int randomIndex(int count) {
     return count > 0 ? int(generator.bounded(quint32(count))) : 0;
 }
 
+int rowAfterStep(int count, int selected, int direction, std::optional<int> drawn) {
+    if (count <= 0)
+        return -1;
+    const qint64 row = drawn ? *drawn : qint64(selected) + direction;
+    return row >= 0 && row < count ? int(row) : 0;
+}
+
 namespace {
 bool readsAsNumber(const QString& text) {
     bool ok = false;

@@ -19,6 +19,12 @@ QString downloadAddress(const QString& portalBase, const QString& number);
 // list. The generator is seeded anew from the high-resolution clock each time.
 int randomIndex(int count);
 
+// The row that "Play" takes after "Next" (direction +1) or "Previous" (-1)
+// on a list of count entries with that row selected (-1 for none): the drawn
+// row when "Random Playback" is on, else the neighbour; a row outside the
+// list leaves none selected, so Play takes the first. -1 for an empty list.
+int rowAfterStep(int count, int selected, int direction, std::optional<int> drawn);
+
 // Whether a length text reads as minutes (characters 1-2) and seconds
 // (characters 4-5), as "MM:SS" does, or, from 100 minutes on, as all the
 // digits before the colon and the two after it ("100:00", "600:00").

@@ -178,6 +178,7 @@ void Form1::showMode(ListKind kind) {
     sButton2->setChecked(results);
     sButton4->setChecked(own);
     sButton3->setChecked(favourites);
+    requestNextSong(); // "Next" takes the shown list
 }
 
 void Form1::sButton2Click() {

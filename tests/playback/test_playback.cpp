@@ -57,12 +57,12 @@ private:
     std::optional<OpenRecorder> opener_;
 
     // Rows and links of the search results, own playlist or favourites.
-    void fill(QListWidget* titles, QStringList& links, int count) {
+    void fill(QListWidget* titles, QStringList& links, int count, int first = 1) {
         titles->clear();
         links.clear();
         for (int i = 0; i < count; ++i) {
             qv::rows::append(*titles, QStringLiteral("Song %1").arg(i));
-            links << songLink(i + 1);
+            links << songLink(first + i);
         }
     }
     void fillResults(int count) { fill(form1_->ListBox1, form1_->ListBox2, count); }
@@ -362,16 +362,17 @@ private slots:
         QCOMPARE(form1_->Label16->text(), "0:01"); // the new song counts from its start
 
         // Songs that fail one after another: once every entry has failed the
-        // tick stops rather than going round the list for ever.
+        // list stops rather than going round for ever.
+        form1_->failedSongPauseMs = 10;
         const qsizetype started = player_->urls.size();
-        for (int i = 0; i < 2; ++i) {
-            player_->stop(Stop::Failed,
-                          QStringLiteral("Error: audio output initialization failed"));
-            form1_->Timer2->start();
-            ticks(1);
-        }
+        player_->stop(Stop::Failed, QStringLiteral("Error: audio output initialization failed"));
+        QTRY_COMPARE(player_->urls.size(), started + 1);
+        player_->takeUp();
+        QVERIFY(form1_->Timer2->isActive());
+        player_->stop(Stop::Failed, QStringLiteral("Error: audio output initialization failed"));
+        QTRY_VERIFY(!form1_->Timer2->isActive());
+        QVERIFY(!pauseRunning(*form1_));
         QCOMPARE(player_->urls.size(), started + 1);
-        QVERIFY(!form1_->Timer2->isActive());
 
         // A stream without a length never goes on.
         form1_->CableDSLT11Click();
@@ -407,12 +408,17 @@ private slots:
         QCOMPARE(selected(), 1);
         QVERIFY(pauseShown());
 
-        // A song that failed goes on at the tick, once a second.
+        // A song that failed shows its error, also at the two-second
+        // refresh, and then goes on; the tick does not hurry it.
+        form1_->failedSongPauseMs = 200;
         player_->takeUp();
-        end(Stop::Failed, "Media ended");
+        end(Stop::Failed, "Error: unrecognized file format");
         QCOMPARE(player_->urls.size(), 2);
         ticks(1);
-        QCOMPARE(player_->urls.last(), download("0000003"));
+        form1_->Timer1Timer();
+        QCOMPARE(form1_->Label9->text(), "Error: unrecognized file format");
+        QCOMPARE(player_->urls.size(), 2);
+        QTRY_COMPARE(player_->urls.last(), download("0000003"));
 
         // While the length is unknown, the tick would not go on either.
         player_->takeUp();
@@ -581,14 +587,16 @@ private slots:
         player_->setStatus(QStringLiteral("Playing"));
         click(form1_->sBitBtn4);
         breakOff();
-        // A song that fails is not reopened either.
+        // A song that fails is not reopened either: after its error the
+        // list goes on.
+        form1_->failedSongPauseMs = 10;
         click(form1_->sBitBtn11);
         click(form1_->sBitBtn3);
         breakOff();
-        const int urls = player_->urls.size();
-        QVERIFY(!pauseRunning(*form1_));
-        QCOMPARE(player_->urls.size(), urls);
         QCOMPARE(form1_->Label9->text(), "Error: connection refused");
+        QTRY_COMPARE(player_->urls.last(), download("0000002"));
+        QVERIFY(!pauseRunning(*form1_));
+        QCOMPARE(player_->urls.count(download("0000001")), 2);
         QVERIFY(messages_->records.isEmpty());
     }
 
@@ -650,6 +658,131 @@ private slots:
         form1_->sListBox2->setCurrentRow(1);
         QTest::keyClick(form1_->sListBox2, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(player_->urls.last(), download("0000002"));
+        QVERIFY(messages_->records.isEmpty());
+    }
+
+    // Where "Next" lands is what the queue is worked out from.
+    void rowAfterStepIsWhereNextAndPreviousLand() {
+        for (int count = 0; count <= 3; ++count) {
+            for (int row = -1; row < count; ++row) {
+                for (const int direction : {+1, -1}) {
+                    fillResults(count);
+                    form1_->ListBox1->setCurrentRow(row);
+                    click(direction > 0 ? form1_->sBitBtn1 : form1_->sBitBtn2);
+                    QCOMPARE(selected(), pb::rowAfterStep(count, row, direction, std::nullopt));
+                }
+            }
+        }
+        QCOMPARE(pb::rowAfterStep(3, 0, +1, 2), 2);
+        QCOMPARE(pb::rowAfterStep(3, 2, -1, 0), 0);
+        messages_->clear();
+    }
+
+    // The player holds the song "Next" would play at a song's end, from the
+    // moment it has taken the current one up, and follows every change.
+    void nextSongFollowsWhatTheUserChanges() {
+        fillResults(3);
+        click(form1_->sBitBtn3);
+        QCoreApplication::processEvents();
+        QCOMPARE(player_->queuedUrl(), QString()); // not before the song is taken up
+        player_->takeUp();
+        QTRY_COMPARE(player_->queuedUrl(), download("0000002"));
+        form1_->ListBox1->setCurrentRow(2); // the last entry's next is the first
+        QTRY_COMPARE(player_->queuedUrl(), download("0000001"));
+
+        fill(form1_->ListBox1, form1_->ListBox2, 4, 11); // a new search, nothing selected
+        QTRY_COMPARE(player_->queuedUrl(), download("0000011"));
+        form1_->ListBox1->setCurrentRow(1);
+        QTRY_COMPARE(player_->queuedUrl(), download("0000013"));
+
+        // Another shown list, and an edit of it.
+        writeAll(install_->path("Playlists/playlists.ini"), "Mine\r\n");
+        writeAll(install_->path("Playlists/Mine.qvl"),
+                 "A\r\n" + songLink(21).toLatin1() + "\r\nB\r\n" + songLink(22).toLatin1() +
+                     "\r\nC\r\n" + songLink(23).toLatin1() + "\r\n");
+        form1_->sComboBox3->setEditText(QStringLiteral("Mine"));
+        click(form1_->sButton4);
+        QTRY_COMPARE(player_->queuedUrl(), download("0000021"));
+        form1_->sListBox1->setCurrentRow(0);
+        QTRY_COMPARE(player_->queuedUrl(), download("0000022"));
+        form1_->MoveDown1Click(); // A goes below B, and stays selected
+        QTRY_COMPARE(player_->queuedUrl(), download("0000023"));
+        form1_->Delete1Click();
+        QCOMPARE(form1_->ListBox3, QStringList({songLink(22), songLink(23)}));
+        QTRY_COMPARE(player_->queuedUrl(),
+                     download(pb::songNumber(form1_->ListBox3.at(
+                         pb::rowAfterStep(2, selected(form1_->sListBox1), +1, std::nullopt)))));
+
+        // The favourites, none fetched: nothing follows.
+        click(form1_->sButton3);
+        QTRY_COMPARE(player_->queuedUrl(), QString());
+        click(form1_->sButton2);
+        QTRY_COMPARE(player_->queuedUrl(), download("0000013"));
+
+        // Paused, the tick does not run and nothing is queued; the radio has
+        // no next song.
+        click(form1_->sBitBtn4);
+        QTRY_COMPARE(player_->queuedUrl(), QString());
+        click(form1_->sBitBtn11);
+        QTRY_COMPARE(player_->queuedUrl(), download("0000013"));
+        form1_->CableDSLT11Click();
+        QTRY_COMPARE(player_->queuedUrl(), QString());
+        player_->takeUp();
+        QCoreApplication::processEvents();
+        QCOMPARE(player_->queuedUrl(), QString());
+
+        // The list emptied before the end.
+        click(form1_->sBitBtn3);
+        player_->takeUp();
+        QTRY_COMPARE(player_->queuedUrl(), download("0000013"));
+        form1_->ListBox1->clear();
+        form1_->ListBox2.clear();
+        QTRY_COMPARE(player_->queuedUrl(), QString());
+        QVERIFY(messages_->records.isEmpty());
+    }
+
+    // At the end the flow runs as always: "Next" selects, "Play" hands the
+    // address over, and the player takes up the song it has gone on to.
+    void songEndTakesUpTheQueuedSong() {
+        fillResults(3);
+        click(form1_->sBitBtn3);
+        const auto playToEnd = [this](Stop reason, const char* status) -> QString {
+            player_->takeUp();
+            if (!QTest::qWaitFor([this] { return !player_->queuedUrl().isEmpty(); }, 5000))
+                return QStringLiteral("nothing queued");
+            const QString queued = player_->queuedUrl();
+            player_->setDuration(3);
+            player_->setPosition(3);
+            player_->stop(reason, QLatin1String(status));
+            return queued;
+        };
+        QString queued = playToEnd(Stop::Ended, "Media ended");
+        QCOMPARE(player_->urls.last(), queued);
+        QCOMPARE(player_->takenUp, 1);
+        QCOMPARE(selected(), 1);
+
+        // "Random Playback": the row drawn when the song was queued is the
+        // one selected at the end, every time.
+        form1_->sCheckBox1->setChecked(true);
+        for (int i = 0; i < 8; ++i) {
+            queued = playToEnd(Stop::Ended, "Media ended");
+            QCOMPARE(player_->urls.last(), queued);
+            QCOMPARE(form1_->ListBox2.at(selected()), songLink(queued.section('/', -1).toInt()));
+        }
+        QCOMPARE(player_->takenUp, 9);
+
+        // A song that fails: the error shows, then the queued song is taken up.
+        form1_->failedSongPauseMs = 10;
+        queued = playToEnd(Stop::Failed, "Error: loading failed");
+        QCOMPARE(form1_->Label9->text(), "Error: loading failed");
+        QTRY_COMPARE(player_->takenUp, 10);
+        QCOMPARE(player_->urls.last(), queued);
+
+        // Ticking "Random Playback" off queues the neighbour again.
+        player_->takeUp();
+        form1_->ListBox1->setCurrentRow(0);
+        form1_->sCheckBox1->setChecked(false);
+        QTRY_COMPARE(player_->queuedUrl(), download("0000002"));
         QVERIFY(messages_->records.isEmpty());
     }
 };

@@ -83,8 +83,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(form1_->Label9->text(),
                                   QString::fromStdString("Demo Song " + *shortest), 2500);
 
-        // At the end the tick presses "Next".
-        QTRY_VERIFY_WITH_TIMEOUT(fetched(next), (seconds + 3) * 1000);
+        // At the end the tick presses "Next" (the player fetches the next
+        // song ahead, so its request does not say it started).
+        const QString nextAddress =
+            QString::fromStdString(portal_.baseUrl() + "/audio/download/" + next);
+        QTRY_COMPARE_WITH_TIMEOUT(form1_->WindowsMediaPlayer1->url(), nextAddress,
+                                  (seconds + 3) * 1000);
+        QVERIFY(fetched(next));
         QCOMPARE(form1_->ListBox1->currentRow(), row + 1);
         QTRY_COMPARE_WITH_TIMEOUT(form1_->Label16->text(), "0:01", 2500);
         QVERIFY(form1_->sGauge2->value() < 50);

@@ -17,10 +17,23 @@ void FakeMediaPlayer::maybeFail() {
 void FakeMediaPlayer::setUrl(const QString& url) {
     maybeFail();
     urls.append(url);
+    takenUp += reachedQueued_ && url == queued_;
+    reachedQueued_ = false;
+    queued_.clear();
     url_ = url;
     playState_ = PlayState::Playing;
     stopReason_ = Stop::None;
     setStatus(QStringLiteral("Opening..."));
+}
+
+void FakeMediaPlayer::queueNext(const QString& url) {
+    maybeFail();
+    if (url == queued_)
+        return;
+    queueRequests.append(url);
+    // One that was gone on to and not taken up is stopped, as libmpv's is.
+    queued_ = reachedQueued_ ? QString() : url;
+    reachedQueued_ = false;
 }
 
 void FakeMediaPlayer::play() {
@@ -61,6 +74,7 @@ void FakeMediaPlayer::setStatus(const QString& status) {
 void FakeMediaPlayer::stop(Stop reason, const QString& status) {
     playState_ = PlayState::Stopped;
     stopReason_ = reason;
+    reachedQueued_ = !queued_.isEmpty() && (reason == Stop::Ended || reason == Stop::Failed);
     setStatus(status);
 }
 

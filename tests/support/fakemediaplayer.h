@@ -16,9 +16,13 @@ public:
     using MediaPlayer::MediaPlayer;
 
     // Records the address, status "Opening...", Playing, StatusChange.
-    // CurrentItemChange follows only when the test calls takeUp().
+    // CurrentItemChange follows only when the test calls takeUp(). The
+    // queued address, once the player has gone on to it, is taken up
+    // instead (counted in takenUp).
     void setUrl(const QString& url) override;
     QString url() const override { return url_; }
+    void queueNext(const QString& url) override;
+    QString queuedUrl() const override { return queued_; }
     PlayState playState() const override { return playState_; }
     Stop stopReason() const override { return stopReason_; }
     QString status() const override { return status_; }
@@ -37,6 +41,8 @@ public:
     void setStatus(const QString& status); // emits StatusChange
     void setPlayState(PlayState state) { playState_ = state; }
     // Stopped for that reason, then the status text (emits StatusChange).
+    // At an end or a failure the player goes on to the queued address, as
+    // libmpv does.
     void stop(Stop reason, const QString& status);
     void setDuration(double seconds); // also sets durationString
     void setPosition(double seconds) { position_ = seconds; }
@@ -46,6 +52,8 @@ public:
 
     // What was asked of the player, unclamped.
     QStringList urls;
+    int takenUp = 0;
+    QStringList queueRequests; // every change of the queued address
     int playCalls = 0;
     int pauseCalls = 0;
     QList<double> positionRequests;
@@ -55,6 +63,8 @@ private:
     void maybeFail();
 
     QString url_;
+    QString queued_;
+    bool reachedQueued_ = false;
     PlayState playState_ = PlayState::Undefined;
     Stop stopReason_ = Stop::None;
     QString status_;

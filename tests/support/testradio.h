@@ -9,7 +9,9 @@
 // ticks: after the radio gave up, that would be one more reopening.
 inline bool pauseRunning(const qv::Form1& form1) {
     for (const QTimer* timer : form1.findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
-        if (timer != form1.Timer1 && timer != form1.Timer2 && timer->isActive())
+        // A zero-length timer is work queued for the event loop, not a pause.
+        if (timer != form1.Timer1 && timer != form1.Timer2 && timer->interval() > 0 &&
+            timer->isActive())
             return true;
     }
     return false;

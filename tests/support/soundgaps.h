@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QtEndian>
+#include <cstdlib>
+#include <vector>
+
+// Silences in a recording of what a listener heard: signed 16-bit
+// little-endian mono samples, as parec records them.
+namespace sound {
+
+struct Silence {
+    qint64 start = 0;  // first silent sample
+    qint64 length = 0; // silent samples
+};
+
+inline qint16 sampleAt(const QByteArray& s16, qint64 i) {
+    return qFromLittleEndian<qint16>(s16.constData() + 2 * i);
+}
+
+// The runs of at least minSamples samples whose magnitude stays at or below
+// threshold, between the first and the last sample above it: the silence
+// before the first sound and after the last is no join.
+inline std::vector<Silence> silencesBetweenSounds(const QByteArray& s16, int threshold,
+                                                  qint64 minSamples) {
+    const qint64 count = s16.size() / 2;
+    const auto loud = [&](qint64 i) { return std::abs(int(sampleAt(s16, i))) > threshold; };
+    qint64 first = 0;
+    while (first < count && !loud(first))
+        ++first;
+    qint64 last = count - 1;
+    while (last > first && !loud(last))
+        --last;
+    std::vector<Silence> silences;
+    qint64 runStart = -1;
+    for (qint64 i = first; i <= last; ++i) {
+        if (!loud(i)) {
+            if (runStart < 0)
+                runStart = i;
+            continue;
+        }
+        if (runStart >= 0 && i - runStart >= minSamples)
+            silences.push_back({runStart, i - runStart});
+        runStart = -1;
+    }
+    return silences;
+}
+
+// Whether any sample is above threshold.
+inline bool anySound(const QByteArray& s16, int threshold) {
+    for (qint64 i = 0; i < s16.size() / 2; ++i) {
+        if (std::abs(int(sampleAt(s16, i))) > threshold)
+            return true;
+    }
+    return false;
+}
+
+} // namespace sound
