@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +76,7 @@ private slots:
     void playsPausesSeeksAndSetsVolume();
     void songEndsStopped();
     void nextAddressIsHandedOverWithoutWaiting();
+    void queuedSongIsTakenUpNotOpenedAgain();
     void unreachableAddressFails_data();
     void unreachableAddressFails();
     void newAddressReplacesCurrentOne();
@@ -310,6 +312,75 @@ void TestMpvPlayer::nextAddressIsHandedOverWithoutWaiting() {
     QVERIFY2(ticksBetween >= 20, qPrintable(QString::number(ticksBetween)));
     QTRY_COMPARE_WITH_TIMEOUT(player.status(), "Playing", 2000);
     QCOMPARE(player.stopReason(), Stop::None); // the new song forgot the last one's end
+}
+
+// A queued address: libmpv goes on to it by itself at the end, and setUrl
+// with it takes it up as it plays, without a second request. An address
+// queued and dropped, or gone on to and then not wanted, plays nothing.
+void TestMpvPlayer::queuedSongIsTakenUpNotOpenedAgain() {
+    REQUIRE_LIBMPV();
+    const QString base = QString::fromStdString(portal_->baseUrl()) + "/audio/download/";
+    const auto timed = [&](int ms) {
+        return base + QString::fromStdString(demo::catalogue::timedSongNumber(ms));
+    };
+    const auto requests = [&](const QString& url) {
+        const std::string line = "GET " + QUrl(url).path().toStdString() + " ";
+        const auto log = portal_->requestLog();
+        return std::count_if(log.begin(), log.end(),
+                             [&](const std::string& l) { return l.rfind(line, 0) == 0; });
+    };
+    MpvPlayer player(nullptr, {"ao=null"});
+    StatusLog log(player);
+    QSignalSpy taken(&player, &MediaPlayer::CurrentItemChange);
+    QString takeUp; // the address handed over at the end, as "Play" would
+    connect(&player, &MediaPlayer::StatusChange, this, [&] {
+        if (player.ended() && !takeUp.isEmpty()) {
+            player.setUrl(std::exchange(takeUp, QString()));
+        }
+    });
+
+    const QString first = timed(1250), second = timed(1650), third = timed(1450);
+    player.setUrl(first);
+    QTRY_COMPARE_WITH_TIMEOUT(taken.count(), 1, 3000);
+    player.queueNext(third); // replaced before the end
+    player.queueNext(second);
+    QCOMPARE(player.queuedUrl(), second);
+    takeUp = second;
+    QTRY_COMPARE_WITH_TIMEOUT(taken.count(), 2, 5000);
+    QCOMPARE(player.url(), second);
+    QCOMPARE(player.queuedUrl(), QString());
+    QCOMPARE(player.duration(), 1.65);
+    QCOMPARE(player.playState(), PlayState::Playing);
+    QCOMPARE(requests(second), 1); // fetched ahead, not opened again
+    QVERIFY(log.allChanges());
+    QVERIFY2(log.texts.contains("Media ended"), qPrintable(log.texts.join('|')));
+
+    // Dropped before the end: the song ends, and libmpv has nothing more.
+    player.queueNext(third);
+    player.queueNext(QString());
+    QTRY_VERIFY_WITH_TIMEOUT(player.ended(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(player.engineProperty("idle-active"), "yes", 2000);
+    QCOMPARE(player.url(), second);
+
+    // Gone on to but not taken up, and another song wanted: it stops.
+    player.setUrl(first);
+    QTRY_COMPARE_WITH_TIMEOUT(taken.count(), 3, 3000);
+    player.queueNext(third);
+    QTRY_VERIFY_WITH_TIMEOUT(player.ended(), 5000);
+    QCOMPARE(player.engineProperty("path"), third); // heard already, as the next song
+    player.queueNext(second);
+    QTRY_COMPARE_WITH_TIMEOUT(player.engineProperty("idle-active"), "yes", 2000);
+
+    // A queued song that fails is taken up as failed.
+    player.setUrl(first);
+    QTRY_COMPARE_WITH_TIMEOUT(taken.count(), 4, 3000);
+    const QString missing = base + "9999999";
+    player.queueNext(missing);
+    takeUp = missing;
+    QTRY_VERIFY_WITH_TIMEOUT(player.failed(), 5000);
+    QCOMPARE(player.url(), missing);
+    QVERIFY2(player.status().startsWith("Error: "), qPrintable(player.status()));
+    QCOMPARE(taken.count(), 4);
 }
 
 void TestMpvPlayer::unreachableAddressFails_data() {
