@@ -9,10 +9,13 @@
 // audio output, which then still plays (0.6 s with the null output). The
 // time from that report is given as well.
 //
-// Usage: qv-gapbench [--servers-ini FILE] [--songs N]
+// Usage: qv-gapbench [--servers-ini FILE] [--songs N] [--urls] [--next N]
 //   --servers-ini: play from a demo portal running in another process (its
 //   servers.ini); without it the portal runs in this process.
 //   --songs: the number of gaps to time (default 20).
+//   --urls: print the songs' download addresses, one a line, and end.
+//   --next: instead, press "Next" N times, each 1.5 s into a song of 6 s,
+//   for a recording of what a press costs (bench/gap).
 //
 // Prints "key value..." lines on stdout (bench/gap makes the table):
 //   gap_ms MEDIAN MIN MAX (from the last sound), report_gap_ms MEDIAN MIN MAX
@@ -64,6 +67,43 @@ QString timedSong(int ms) {
     return QStringLiteral("99%1").arg(ms, 5, 10, QLatin1Char('0'));
 }
 
+// Presses "Next" each time the song playing is 1.5 s in, then lets the last
+// one play 1.5 s: each press's silence is in the recording, and nothing else.
+int pressNext(qv::Form1& form1, int presses) {
+    qv::MediaPlayer& player = *form1.WindowsMediaPlayer1;
+    QEventLoop loop;
+    QTimer poll;
+    QElapsedTimer clock;
+    clock.start();
+    int pressed = 0;
+    QString pressedOn;
+    bool timedOut = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (clock.elapsed() > (presses + 1) * 6000LL) {
+            timedOut = true;
+            loop.quit();
+            return;
+        }
+        if (player.url() == pressedOn || player.currentPosition() < 1.5)
+            return;
+        if (pressed == presses) {
+            loop.quit();
+            return;
+        }
+        pressedOn = player.url();
+        ++pressed;
+        form1.sBitBtn1->click();
+    });
+    poll.start(5);
+    form1.ListBox1->setCurrentRow(0);
+    form1.sBitBtn3->click();
+    loop.exec();
+    if (timedOut)
+        return fail("the presses of Next did not start the songs in time");
+    std::printf("presses %d\n", pressed);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -76,14 +116,20 @@ int main(int argc, char** argv) {
 
     QString serversIni;
     int gaps = 20;
+    bool printUrls = false;
+    int presses = 0;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--servers-ini") && i + 1 < args.size())
             serversIni = args[++i];
         else if (args[i] == QLatin1String("--songs") && i + 1 < args.size())
             gaps = args[++i].toInt();
+        else if (args[i] == QLatin1String("--urls"))
+            printUrls = true;
+        else if (args[i] == QLatin1String("--next") && i + 1 < args.size())
+            presses = args[++i].toInt();
         else
-            return fail("usage: qv-gapbench [--servers-ini FILE] [--songs N]");
+            return fail("usage: qv-gapbench [--servers-ini FILE] [--songs N] [--urls] [--next N]");
     }
     if (gaps < 1)
         return fail("--songs needs a number above 0");
@@ -99,7 +145,13 @@ int main(int argc, char** argv) {
     qv::MediaPlayer& player = *form1->WindowsMediaPlayer1;
 
     // One more song than gaps: the last gap is the one into the last song.
-    const std::vector<int> lengths = songLengthsMs(gaps + 1);
+    // Pressing "Next" goes through songs of about 6 s, which it never lets end.
+    std::vector<int> lengths = songLengthsMs(gaps + 1);
+    if (presses > 0) {
+        lengths.clear();
+        for (int i = 0; i <= presses; ++i)
+            lengths.push_back(6001 + 10 * i);
+    }
     const QString portal = qv::Servers::current().portal;
     QStringList urls;
     for (const int ms : lengths) {
@@ -108,6 +160,13 @@ int main(int argc, char** argv) {
         form1->ListBox2 << portal + QStringLiteral("/listen/") + number + QLatin1Char('/');
         urls << portal + QStringLiteral("/audio/download/") + number;
     }
+    if (printUrls) {
+        for (const QString& url : std::as_const(urls))
+            std::printf("%s\n", qPrintable(url));
+        return 0;
+    }
+    if (presses > 0)
+        return pressNext(*form1, presses);
 
     // The song playing and, once it has ended, when the player said so: its
     // report, or the first report after it when the program went on to the
