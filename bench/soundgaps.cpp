@@ -8,8 +8,8 @@
 // Prints "key value..." lines: silences_ms EACH... (every silence of 1 ms and
 // more, in order), figures_ms MEDIAN MAX (over EXPECTED, or over the
 // silences when there are more), over5 COUNT, sound 0|1.
-#include "figures.h"
 #include "soundgaps.h"
+#include "figures.h"
 
 #include <QFile>
 #include <algorithm>
@@ -41,9 +41,9 @@ int main(int argc, char** argv) {
     if (int(all.size()) < expected)
         all.resize(std::size_t(expected), 0.0);
     const Figures f = all.empty() ? Figures{0, 0, 0} : figures(all);
-    std::printf("\nfigures_ms %.1f %.1f\nover5 %d\nsound %d\n", f.median, f.max,
-                int(std::count_if(silences.begin(), silences.end(),
-                                  [](double ms) { return ms > 5; })),
-                int(sound::anySound(samples, kThreshold)));
+    std::printf(
+        "\nfigures_ms %.1f %.1f\nover5 %d\nsound %d\n", f.median, f.max,
+        int(std::count_if(silences.begin(), silences.end(), [](double ms) { return ms > 5; })),
+        int(sound::anySound(samples, kThreshold)));
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <QLibrary>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QTimer>
 
 #include <mpv/client.h>
 
@@ -93,6 +94,9 @@ constexpr const char* kOptions[][2] = {
 
 // The userdata of a queued address's loadfile, told apart from the openings'.
 constexpr uint64_t kQueueTag = uint64_t(1) << 62;
+// How long a song's end waits for the queued song to be heard at most; the
+// audio output holds well under a second.
+constexpr int kHeardWaitMs = 2000;
 
 enum Property : uint64_t { Duration = 1, TimePos, MediaTitle, Seekable, FileSize, PausedForCache };
 
@@ -267,9 +271,11 @@ struct MpvPlayer::Engine {
             break;
         case MPV_EVENT_END_FILE: {
             const auto& end = *static_cast<const mpv_event_end_file*>(event.data);
-            if (queuedRunning(end.playlist_entry_id))
+            if (queuedRunning(end.playlist_entry_id)) {
                 queued.end = end; // taken up later, as it ended
-            else
+                if (awaitingHeard)
+                    endHeard();
+            } else
                 endFile(end);
             break;
         }
@@ -306,6 +312,17 @@ struct MpvPlayer::Engine {
             // output still open. After a failure it waits, held, until it is
             // taken up: the error is shown first.
             queued.reached = true;
+            if (end.reason == MPV_END_FILE_REASON_EOF) {
+                // The song's last sound is still in the audio output, ahead
+                // of the queued song's first: its end is told once the queued
+                // song is heard, so that nothing shows the next song early.
+                awaitingHeard = true;
+                QTimer::singleShot(kHeardWaitMs, &owner, [this, id = queued.entry] {
+                    if (awaitingHeard && queued.entry == id)
+                        endHeard();
+                });
+                return;
+            }
             if (end.reason == MPV_END_FILE_REASON_ERROR) {
                 int yes = 1;
                 if (const int code =
@@ -334,6 +351,12 @@ struct MpvPlayer::Engine {
         }
     }
 
+    // Our song's last sound has been heard: it has ended.
+    void endHeard() {
+        awaitingHeard = false;
+        finish(Stop::Ended, QStringLiteral("Media ended"));
+    }
+
     void finish(Stop reason, const QString& text) {
         phase = Phase::Ended;
         playState = PlayState::Stopped;
@@ -342,6 +365,13 @@ struct MpvPlayer::Engine {
     }
 
     void propertyChange(uint64_t id, const mpv_event_property& property) {
+        if (awaitingHeard && startedEntry == queued.entry) {
+            // The queued song's position counts what the output has played of it.
+            if (id == TimePos && property.format == MPV_FORMAT_DOUBLE && property.data &&
+                *static_cast<const double*>(property.data) > 0)
+                endHeard();
+            return;
+        }
         if (!current())
             return; // values of an earlier address, or of the one that just ended
         const bool known = property.format != MPV_FORMAT_NONE && property.data;
@@ -490,6 +520,8 @@ struct MpvPlayer::Engine {
             queued = {};
             check(api().mpv_command_async(handle, 0, command),
                   QStringLiteral("The media player could not stop"));
+            if (awaitingHeard)
+                endHeard(); // the stop cut off its last sound
             return;
         }
         // Only a song being played has an end to follow.
@@ -516,6 +548,7 @@ struct MpvPlayer::Engine {
     // happened to it meanwhile; nothing is opened again.
     void takeUpQueued() {
         const Queued next = std::exchange(queued, {});
+        awaitingHeard = false;
         url = next.url;
         paused = false;
         playState = PlayState::Playing;
@@ -568,6 +601,7 @@ struct MpvPlayer::Engine {
         awaitingEntry = true;
         entry = lastEntry = -1;
         queued = {}; // replace empties libmpv's playlist
+        awaitingHeard = false;
 
         url = address;
         paused = false;
@@ -644,6 +678,9 @@ struct MpvPlayer::Engine {
         std::optional<mpv_event_end_file> end;
     };
     Queued queued;
+    // Our song ended in libmpv, which went on to the queued one, and its
+    // last sound is still being played.
+    bool awaitingHeard = false;
     uint64_t queueRequests = 0;
     int64_t startedEntry = -1; // the entry libmpv started last
 };
@@ -705,7 +742,9 @@ void MpvPlayer::setCurrentPosition(double seconds) {
     Engine& e = *engine_;
     // A live stream has no length to seek in; before the media is open there
     // is nothing to seek yet.
-    if (e.phase != Engine::Phase::Loaded || e.liveLength() <= 0 || !std::isfinite(seconds))
+    // While its last sound plays, libmpv is already on the queued song.
+    if (e.phase != Engine::Phase::Loaded || e.liveLength() <= 0 || !std::isfinite(seconds) ||
+        e.awaitingHeard)
         return;
     double target = std::clamp(seconds, 0.0, e.length);
     e.check(api().mpv_set_property(e.handle, "time-pos", MPV_FORMAT_DOUBLE, &target),

@@ -82,14 +82,16 @@ private:
         QStringList over, all;
         for (const sound::Silence& s :
              sound::silencesBetweenSounds(samples, kThreshold, TestSoundServer::kRate / 1000)) {
-            const QString text = QStringLiteral("%1 ms at %2 s")
-                                     .arg(double(s.length) * 1000 / TestSoundServer::kRate, 0, 'f', 1)
-                                     .arg(double(s.start) / TestSoundServer::kRate, 0, 'f', 2);
+            const QString text =
+                QStringLiteral("%1 ms at %2 s")
+                    .arg(double(s.length) * 1000 / TestSoundServer::kRate, 0, 'f', 1)
+                    .arg(double(s.start) / TestSoundServer::kRate, 0, 'f', 2);
             all << text;
             if (s.length * 1000 > kMaxSilenceMs * TestSoundServer::kRate)
                 over << text;
         }
-        qInfo().noquote() << "silences of 1 ms and more:" << (all.isEmpty() ? "none" : all.join(", "));
+        qInfo().noquote() << "silences of 1 ms and more:"
+                          << (all.isEmpty() ? "none" : all.join(", "));
         if (!messages_->records.isEmpty())
             over << messages_->texts();
         return over.join(QStringLiteral(", "));

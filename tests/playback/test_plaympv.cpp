@@ -115,7 +115,8 @@ private slots:
     }
 
     // Songs whose ends fall between two ticks: each goes on to the next while
-    // the player's report of its end is handled, not at a tick after it.
+    // the player's report of its end is handled, not at a tick after it, and
+    // the player takes up the song it has gone on to, playing already.
     void songsGoOnAsTheyEnd() {
         const QStringList songs = listSongs(
             {cat::timedSongNumber(2300), cat::timedSongNumber(2750), cat::timedSongNumber(3150)});
@@ -133,8 +134,9 @@ private slots:
         QCOMPARE(form1_->ListBox1->currentRow(), 2);
         const QString second = songs[1].section('/', -1), third = songs[2].section('/', -1);
         QVERIFY2(!seen.join('|').contains("Media ended"), qPrintable(seen.join(" | ")));
-        QVERIFY2(seen.contains("Opening... " + second) && seen.contains("Opening... " + third),
+        QVERIFY2(seen.contains("Playing " + second) && seen.contains("Playing " + third),
                  qPrintable(seen.join(" | ")));
+        QVERIFY2(!seen.join('|').contains("Opening... " + third), qPrintable(seen.join(" | ")));
         QVERIFY(messages_->records.isEmpty());
     }
 
