@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <utility>
 
 namespace qv {
 
@@ -242,10 +241,15 @@ void Form1::step(int direction) {
 
     const ShownList shown = shownList();
     const int count = shown.titles->count();
-    // "Next" takes the row drawn for the song queued to follow.
-    const int index = !sCheckBox1->isChecked() ? rows::selected(*shown.titles) + direction
-                      : direction > 0          ? std::exchange(nextDraw_, {}).row
-                                               : playback::randomIndex(count);
+    int index = rows::selected(*shown.titles) + direction;
+    if (sCheckBox1->isChecked() && direction < 0) {
+        index = playback::randomIndex(count);
+    } else if (sCheckBox1->isChecked()) {
+        // The row drawn for the song queued to follow; drawn now when this
+        // list has none. The next song queued gets a draw of its own.
+        index = drawnNextRow(shown);
+        nextDraw_ = {};
+    }
     // An index outside the list clears the selection, so Play starts the
     // first entry: Next on the last entry wraps around.
     shown.titles->setCurrentRow(index < count ? index : -1);

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -661,6 +662,27 @@ private slots:
         QVERIFY(messages_->records.isEmpty());
     }
 
+    // A song the player could not open has no length and never started the
+    // tick: its error shows for a while, also at the two-second refresh, and
+    // then the list goes on. "Pause" meanwhile keeps it where it is.
+    void failedSongIsShownThenPassed() {
+        fillResults(3);
+        form1_->failedSongPauseMs = 50;
+        click(form1_->sBitBtn3);
+        player_->stop(Stop::Failed, QStringLiteral("Error: unrecognized file format"));
+        QVERIFY(!form1_->Timer2->isActive());
+        form1_->Timer1Timer();
+        QCOMPARE(form1_->Label9->text(), "Error: unrecognized file format");
+        QTRY_COMPARE(player_->urls.last(), download("0000002"));
+        QCOMPARE(selected(), 1);
+
+        player_->stop(Stop::Failed, QStringLiteral("Error: loading failed"));
+        click(form1_->sBitBtn4);
+        QTRY_VERIFY(!pauseRunning(*form1_));
+        QCOMPARE(player_->urls.size(), 2);
+        QVERIFY(messages_->records.isEmpty());
+    }
+
     // Where "Next" lands is what the queue is worked out from.
     void rowAfterStepIsWhereNextAndPreviousLand() {
         for (int count = 0; count <= 3; ++count) {
@@ -783,6 +805,17 @@ private slots:
         form1_->ListBox1->setCurrentRow(0);
         form1_->sCheckBox1->setChecked(false);
         QTRY_COMPARE(player_->queuedUrl(), download("0000002"));
+
+        // With nothing queued (the player has not taken a song up), "Next"
+        // draws its own row.
+        form1_->sCheckBox1->setChecked(true);
+        fillResults(5);
+        QSet<int> rows;
+        for (int i = 0; i < 30; ++i) {
+            click(form1_->sBitBtn1);
+            rows << selected();
+        }
+        QVERIFY2(rows.size() > 1, "every Next took the same row");
         QVERIFY(messages_->records.isEmpty());
     }
 };
