@@ -327,11 +327,11 @@ QStringList SkinEngine::listSkins(const QString& directory) {
             names << name;
         }
     }
+    // A folder and a file of one name are two skins, and both are listed.
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const int byCase = a.compare(b, Qt::CaseInsensitive);
         return byCase != 0 ? byCase < 0 : a < b;
     });
-    names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
 }
 

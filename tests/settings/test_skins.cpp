@@ -59,6 +59,11 @@ private slots:
         write(skin("c.d.asz"), "");
         write(skin("x.txt"), "");
         QCOMPARE(SkinEngine::listSkins(skins()), QStringList({"a", "alpha", "c", "Zeta"}));
+        // A folder and a file of the same name are two skins.
+        write(skin("alpha.asz"), "");
+        write(skin("c.asz"), "");
+        QCOMPARE(SkinEngine::listSkins(skins()),
+                 QStringList({"a", "alpha", "alpha", "c", "c", "Zeta"}));
         QCOMPARE(SkinEngine::listSkins(dir_.filePath("missing")), QStringList());
         QDir().mkpath(dir_.filePath("empty"));
         QCOMPARE(SkinEngine::listSkins(dir_.filePath("empty")), QStringList());
