@@ -46,18 +46,40 @@ QString writeFailure(const QIODevice& file) {
     return errno ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
 }
 
-std::optional<QString> replaceFile(const QString& path, const QByteArray& bytes) {
-    // Unbuffered: a buffered save file that cannot flush (a full disk) still
-    // commits, and leaves an empty file in place of the old one.
-    QSaveFile file(path);
+namespace {
+// Writes the bytes into the save file, not yet in place. Unbuffered: a
+// buffered save file that cannot flush (a full disk) still commits, and
+// leaves an empty file in place of the old one.
+std::optional<QString> stage(QSaveFile& file, const QByteArray& bytes) {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return file.errorString();
     errno = 0;
     if (file.write(bytes) != bytes.size())
         return writeFailure(file);
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<QString> replaceFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (const std::optional<QString> reason = stage(file, bytes))
+        return reason;
     if (!file.commit())
         return file.errorString();
     return std::nullopt;
+}
+
+StagedFile::StagedFile(const QString& path, const QByteArray& bytes)
+    : path_(path), file_(std::make_unique<QSaveFile>(path)) {
+    if (const std::optional<QString> reason = stage(*file_, bytes))
+        throw Error(createErrorText(path_, *reason));
+}
+
+StagedFile::~StagedFile() = default; // an uncommitted save file removes what it wrote
+
+void StagedFile::commit() {
+    if (!file_->commit())
+        throw Error(createErrorText(path_, file_->errorString()));
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes) {

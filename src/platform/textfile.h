@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+
+class QSaveFile;
 
 // Holder texts: a file's bytes up to its first zero byte, one character per
 // byte (Latin-1), so every byte round-trips exactly. What the user sees is
@@ -30,6 +33,23 @@ QString writeFailure(const QIODevice& file);
 // The same as replaceFile, throwing Error("Cannot create file \"PATH\". REASON") when it cannot be
 // written.
 void writeBytes(const QString& path, const QByteArray& bytes);
+
+// A file written whole beside its place, put there only by commit(): its
+// room on the disk is taken before anything that must come first is stored,
+// and one never committed leaves nothing behind. Both throw
+// Error("Cannot create file \"PATH\". REASON").
+class StagedFile {
+public:
+    StagedFile(const QString& path, const QByteArray& bytes);
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+    void commit();
+
+private:
+    QString path_;
+    std::unique_ptr<QSaveFile> file_;
+};
 
 // Reads a whole file into a holder text.
 // Throws Error("Cannot open file \"PATH\". REASON") when it cannot be read.

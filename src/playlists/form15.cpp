@@ -29,13 +29,16 @@ void Form15::sButton1Click() {
         if (!name)
             return;
         close();
-        // The playlist is read and stored before its name is listed: a file
-        // that cannot be read, or a disk too full to hold it, must not leave
-        // a listed name without a playlist.
+        // The names are read and written before the copy is put in place, so
+        // a failed names step leaves no file behind. The copy is read and
+        // written beside its place first: a file that cannot be read, or a
+        // disk too full to hold it, must not leave a listed name without a
+        // playlist.
         const QByteArray bytes = text::readBytes(form1_.OpenDialog1.fileName);
-        playlist::saveBytes(Base::Exe, *name, bytes);
+        const auto copy = playlist::stageBytes(Base::Exe, *name, bytes);
         form1_.loadNames();
         form1_.saveNames(playlist::withLines(form1_.playlists, {*name}));
+        copy->commit();
     });
 }
 

@@ -71,11 +71,16 @@ QByteArray loadBytes(Base base, const QString& name) {
     return text::readBytes(file);
 }
 
-void saveBytes(Base base, const QString& name, const QByteArray& bytes) {
+std::unique_ptr<text::StagedFile> stageBytes(Base base, const QString& name,
+                                             const QByteArray& bytes) {
     const QString file = path(base, name);
     if (!validName(name))
         throw Error(text::createErrorText(file, whyNot(name)));
-    text::writeBytes(file, bytes);
+    return std::make_unique<text::StagedFile>(file, bytes);
+}
+
+void saveBytes(Base base, const QString& name, const QByteArray& bytes) {
+    stageBytes(base, name, bytes)->commit();
 }
 
 QString load(Base base, const QString& name) {

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "textfile.h"
+
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 // The own playlists on disk: "Playlists/playlists.ini" names them, one per
@@ -27,6 +30,9 @@ QString load(Base base, const QString& name);
 void save(Base base, const QString& name, const QString& text);
 QByteArray loadBytes(Base base, const QString& name);
 void saveBytes(Base base, const QString& name, const QByteArray& bytes);
+// The playlist written beside its place, put there by its commit().
+std::unique_ptr<text::StagedFile> stageBytes(Base base, const QString& name,
+                                             const QByteArray& bytes);
 
 // The entries a playlist shows: pairs of lines up to the first empty title.
 // A last title without its link line gets an empty link.

@@ -591,6 +591,29 @@ private slots:
         chosenFile_.reset();
         form1_->Importplaylist1Click();
         QVERIFY(!form15.isVisible());
+
+        // The names are read and written before the copy is put in place: a
+        // names file that cannot be read, or one that reads but cannot be
+        // replaced (a link into /proc, where nothing can be created), leaves
+        // Playlists/ as it was.
+        const QString names = file("playlists.ini");
+        const auto importAs = [&](const QString& name) {
+            messages_->clear();
+            chosenFile_ = install_->path("out.qvl");
+            form1_->Importplaylist1Click();
+            form15.sEdit1->setText(name);
+            form15.sButton1Click();
+            return messages_->texts().join('|');
+        };
+        QVERIFY(QFile::remove(names));
+        QVERIFY(QDir().mkdir(names));
+        const QStringList before = QDir(file("")).entryList(QDir::AllEntries | QDir::Hidden);
+        QVERIFY2(importAs("Imp2").startsWith("Cannot open file \"" + names), qPrintable(names));
+        QCOMPARE(QDir(file("")).entryList(QDir::AllEntries | QDir::Hidden), before);
+        QVERIFY(QDir().rmdir(names));
+        QVERIFY(QFile::link("/proc/version", names));
+        QVERIFY(importAs("Imp3").startsWith("Cannot create file"));
+        QCOMPARE(QDir(file("")).entryList(QDir::AllEntries | QDir::Hidden), before);
     }
 
     // A failed write leaves the file as it was and the lists in step with it.
