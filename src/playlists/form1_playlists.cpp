@@ -197,6 +197,12 @@ void Form1::sButton4Click() {
 }
 
 void Form1::sButton3Click() {
+    // While a favourites fetch, scan or import runs, the list is not filled
+    // again under it, but it is shown: the mode buttons tell what is.
+    if (favouritesBusy_) {
+        showMode(ListKind::Favourites);
+        return;
+    }
     favouritesCommand([&] { showFavourites(); });
 }
 

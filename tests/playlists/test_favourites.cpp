@@ -16,7 +16,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 using qv::Form1;
 using qv::favourites::Favourite;
@@ -121,6 +123,25 @@ private slots:
         for (const char* bad : {"", "-a", "a-", "a.b", "a/b", "../x", "a b", "a@b", "ä", "a:80",
                                 "abcdefghij0123456789abcdefghij0123456789abcdefghij0123456789abcd"})
             QVERIFY2(!qv::favourites::validLoginName(QString::fromUtf8(bad)), bad);
+    }
+
+    // "Favorite songs" pressed while a fetch is held: the favourites are
+    // shown and only their button is down, and the fetch fills them.
+    void modeButtonsTellTheTruthDuringAFetch() {
+        portal_.setFaults({"slow:/users/"});
+        const auto clear = qScopeGuard([this] { portal_.setFaults({}); });
+        bool pressedDuringFetch = false;
+        QTimer::singleShot(300, form1_.get(), [&] {
+            pressedDuringFetch = !login().isHidden();
+            QTest::mouseClick(form1_->sButton3, Qt::LeftButton);
+        });
+        logIn(QStringLiteral("alice"), false);
+        QVERIFY(pressedDuringFetch);
+        QCOMPARE(form1_->shownList().kind, Form1::ListKind::Favourites);
+        QVERIFY(form1_->sButton3->isChecked());
+        QVERIFY(!form1_->sButton2->isChecked() && !form1_->sButton4->isChecked());
+        QCOMPARE(form1_->sListBox2->count(), 12);
+        QVERIFY(messages_->records.isEmpty());
     }
 
     // OK remembers the name or not; the next opening shows what was stored.
