@@ -234,6 +234,17 @@ void Form11::buildAppearance() {
     connect(sCheckBox9, &QCheckBox::clicked, this, &Form11::sCheckBox9Click);
     connect(ComboBox1, &QComboBox::textActivated, this, &Form11::ComboBox1Change);
     connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, &Form11::ComboBox1Change);
+
+    // The controls start as the main window's appearance stands, as if they
+    // had been made with it at start: the first opening's loading rule then
+    // acts only where the saved appearance differs from what is shown.
+    const SkinEngine& skin = *form1_.sSkinManager1;
+    sCheckBox3->setChecked(skin.Active());
+    sCheckBox10->setChecked(skin.ExtendedBorders());
+    sCheckBox6->setChecked(skin.AllowGlowing());
+    sCheckBox9->setChecked(skin.HueOffset() != 0);
+    sScrollBar1->setValue(skin.HueOffset());
+    Label2->setNum(skin.HueOffset());
 }
 
 void Form11::showPage(QWidget* page) {

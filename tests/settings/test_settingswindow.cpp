@@ -113,15 +113,21 @@ private slots:
     void loadingRuleAndReset() {
         start({"[Skin]", "Glowing=1", "HUE_enabled=1", "HUE=400", "[General]", "ShowTrayicon=0"});
         qv::SkinEngine& skin = *form1_->sSkinManager1;
+        QCOMPARE(skin.HueOffset(), 40);
         form1_->Settings1Click();
+        QCOMPARE(skin.HueOffset(), 40);                 // opening changed nothing
         QCOMPARE(settings().sScrollBar1->value(), 360); // limited on the way in
         QCOMPARE(settings().Label2->text(), "360");
         click(settings().sCheckBox6);
-        QVERIFY(!skin.AllowGlowing());
-        click(settings().sBitBtn2); // Cancel keeps the live change
-        QVERIFY(!skin.AllowGlowing());
+        click(settings().sCheckBox10);
+        click(settings().sCheckBox3);
+        QVERIFY(!skin.AllowGlowing() && !skin.ExtendedBorders() && !skin.Active());
+        click(settings().sBitBtn2); // Cancel keeps the live changes
+        QVERIFY(!skin.AllowGlowing() && !skin.ExtendedBorders() && !skin.Active());
         form1_->Settings1Click();
-        QVERIFY(skin.AllowGlowing()); // the saved value comes back
+        // The saved values come back; the hue was not touched.
+        QVERIFY(skin.AllowGlowing() && skin.ExtendedBorders() && skin.Active());
+        QCOMPARE(skin.HueOffset(), 40);
         QVERIFY(form1_->isEnabled()); // opened from the menu
         QVERIFY(!settings().sCheckBox13->isChecked());
         QVERIFY(form1_->ShowTrayiconAlways == false); // read at start, not changed by the menu

@@ -124,6 +124,29 @@ private slots:
     void init() { install_ = std::make_unique<TestInstall>(); }
     void cleanup() { install_.reset(); }
 
+    // Opening and closing the settings window changes no pixel of the main
+    // window: its controls start as the appearance stands.
+    void settingsWindowLeavesTheMainWindowAsItIs_data() { addRows(); }
+    void settingsWindowLeavesTheMainWindowAsItIs() {
+        QFETCH(QString, skin);
+        QFETCH(bool, extendedBorders);
+        QFETCH(bool, glowing);
+        QFETCH(int, hue);
+        const auto form1 = start(skin, extendedBorders, glowing, hue);
+        const auto drawn = [&] {
+            QCoreApplication::sendPostedEvents();
+            return form1->grab().toImage();
+        };
+        const QImage before = drawn();
+        for (int opening = 0; opening < 2; ++opening) {
+            form1->Settings1Click();
+            QCOMPARE(differingPixels(before, drawn(), QStringLiteral("settings-open")), 0);
+            form1->windows.form11->sBitBtn2Click(); // Cancel
+            QCOMPARE(differingPixels(before, drawn(), QStringLiteral("settings-closed")), 0);
+        }
+        QCOMPARE(form1->sSkinManager1->HueOffset(), hue);
+    }
+
     void mainWindow_data() { addRows(); }
     void mainWindow() {
         QFETCH(QString, skin);
