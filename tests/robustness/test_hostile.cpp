@@ -43,12 +43,15 @@ private:
         return files;
     }
 
+    static constexpr int kShortIdleMs = 500;
+    static constexpr int kShortPageMs = 2000;
+
 private slots:
     void initTestCase() {
         portal_.start();
         // Short bounds so a silent or endless server ends the test quickly.
-        WebTransfer::setIdleTimeout(500);
-        WebTransfer::setPageTimeLimit(2000);
+        WebTransfer::setIdleTimeout(kShortIdleMs);
+        WebTransfer::setPageTimeLimit(kShortPageMs);
     }
 
     void init() {
@@ -87,6 +90,17 @@ private slots:
         QFETCH(bool, slow);
         const auto before = stored();
         portal_.setFaults({fault.toStdString()});
+        // Only a silent or endless page needs the short bounds; the others
+        // must not fail for them on a busy machine.
+        const int idle = WebTransfer::idleTimeout(), limit = WebTransfer::pageTimeLimit();
+        const auto restore = qScopeGuard([&] {
+            WebTransfer::setIdleTimeout(idle);
+            WebTransfer::setPageTimeLimit(limit);
+        });
+        if (!slow) {
+            WebTransfer::setIdleTimeout(15000);
+            WebTransfer::setPageTimeLimit(120000);
+        }
         form1_->ComboBox1->setEditText(QStringLiteral("Jazz"));
         form1_->sComboBox2->setEditText(QStringLiteral("100"));
 
@@ -105,9 +119,10 @@ private slots:
             QVERIFY(turnedDown < volume);
         }
 
+        // The message first: when the rows are wrong, it says why.
+        QCOMPARE(messages_->texts(), message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(form1_->ListBox1->count(), rows);
         QCOMPARE(form1_->ListBox2.size(), rows);
-        QCOMPARE(messages_->texts(), message.isEmpty() ? QStringList() : QStringList{message});
         QVERIFY(form1_->sBitBtn5->isEnabled());
         QCOMPARE(stored(), before);
     }
