@@ -19,16 +19,26 @@ inline qint16 sampleAt(const QByteArray& s16, qint64 i) {
     return qFromLittleEndian<qint16>(s16.constData() + 2 * i);
 }
 
+inline bool loudAt(const QByteArray& s16, qint64 i, int threshold) {
+    return std::abs(int(sampleAt(s16, i))) > threshold;
+}
+
+// The first sample above threshold; the number of samples when none is.
+inline qint64 firstSound(const QByteArray& s16, int threshold) {
+    qint64 first = 0;
+    while (first < s16.size() / 2 && !loudAt(s16, first, threshold))
+        ++first;
+    return first;
+}
+
 // The runs of at least minSamples samples whose magnitude stays at or below
 // threshold, between the first and the last sample above it: the silence
 // before the first sound and after the last is no join.
 inline std::vector<Silence> silencesBetweenSounds(const QByteArray& s16, int threshold,
                                                   qint64 minSamples) {
     const qint64 count = s16.size() / 2;
-    const auto loud = [&](qint64 i) { return std::abs(int(sampleAt(s16, i))) > threshold; };
-    qint64 first = 0;
-    while (first < count && !loud(first))
-        ++first;
+    const auto loud = [&](qint64 i) { return loudAt(s16, i, threshold); };
+    const qint64 first = firstSound(s16, threshold);
     qint64 last = count - 1;
     while (last > first && !loud(last))
         --last;
@@ -49,11 +59,7 @@ inline std::vector<Silence> silencesBetweenSounds(const QByteArray& s16, int thr
 
 // Whether any sample is above threshold.
 inline bool anySound(const QByteArray& s16, int threshold) {
-    for (qint64 i = 0; i < s16.size() / 2; ++i) {
-        if (std::abs(int(sampleAt(s16, i))) > threshold)
-            return true;
-    }
-    return false;
+    return firstSound(s16, threshold) < s16.size() / 2;
 }
 
 } // namespace sound

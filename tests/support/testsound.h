@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QTest>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -51,17 +50,21 @@ public:
                        QStringLiteral("--load=module-always-sink")});
         if (!daemon_.waitForStarted(5000))
             return QStringLiteral("pulseaudio did not start: %1").arg(daemon_.errorString());
-        const QDeadlineTimer deadline(10000);
-        while (!deadline.hasExpired()) {
-            QProcess info;
-            prepare(info);
-            info.start(QStringLiteral("pactl"), {QStringLiteral("info")});
-            if (info.waitForFinished(3000) && info.exitCode() == 0)
-                return {};
-            if (daemon_.state() != QProcess::Running)
-                break;
-            QThread::msleep(50);
-        }
+        // Ready once it lists the sink to record; or it has ended.
+        const auto sinkListed = [this] {
+            QProcess sinks;
+            prepare(sinks);
+            sinks.start(QStringLiteral("pactl"),
+                        {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")});
+            return sinks.waitForFinished(3000) && sinks.exitCode() == 0 &&
+                   sinks.readAllStandardOutput().contains("\trec\t");
+        };
+        bool ready = false;
+        if (QTest::qWaitFor(
+                [&] { return (ready = sinkListed()) || daemon_.state() != QProcess::Running; },
+                10000) &&
+            ready)
+            return {};
         return QStringLiteral("pulseaudio did not answer: %1")
             .arg(QString::fromLocal8Bit(daemon_.readAllStandardError()).right(400));
     }
