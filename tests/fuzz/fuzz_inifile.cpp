@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QList>
+#include <QStringDecoder>
 #include <QStringList>
 #include <optional>
 #include <utility>
@@ -113,7 +114,10 @@ std::optional<QString> readsBackAs(const QString& value) {
     QString flat = value;
     flat.replace(QLatin1StringView("\r\n"), QLatin1StringView(" "));
     flat.replace(u'\r', u' ').replace(u'\n', u' ');
-    flat = QString::fromUtf8(flat.toUtf8());
+    // The file holds UTF-8, so a lone surrogate comes back as a replacement
+    // character; a leading byte order mark inside a value stays one.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    flat = decoder(flat.toUtf8());
     if (!flat.isEmpty() && (isBlank(flat.front()) || isBlank(flat.back())))
         return std::nullopt;
     if (flat.size() >= 2 && flat.front() == u'"' && flat.back() == u'"')
