@@ -373,6 +373,7 @@ void Form1::FormCreate() {
         show();
 
         WindowsMediaPlayer1->setVolume(50);
+        applyLevelling(settings::read(ini, settings::kNormalizeLoudness));
 
         if (settings::read(ini, settings::kReportStarts))
             reportStart();

@@ -254,6 +254,8 @@ public:
     void Nextsong1Click() { sBitBtn1Click(); }
     // The tray switches as the settings give them.
     void applyTray(bool iconVisible, bool toTray);
+    // Songs at one loudness (the radio never), or every address as it is.
+    void applyLevelling(bool on);
 
     // ---- Media controls ----
     // Offers the player to the desktop's media controls (MPRIS) on the

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 namespace qv {
 
 // The embedded media player: the program hands it addresses and reads back
@@ -31,6 +33,15 @@ public:
     // address takes it as playing rather than opening it again.
     virtual void queueNext(const QString& url) = 0;
     virtual QString queuedUrl() const = 0;
+
+    // Songs at one loudness while songOf is set. It names the song an
+    // address plays (the measured loudness is remembered under that name),
+    // or nothing for an address that is no song, such as a stream: that
+    // plays as it is, as every address does while songOf is unset. Each song
+    // keeps one gain from its first sample to its last; a change applies
+    // from the next song on.
+    using SongOf = std::function<QString(const QString& url)>;
+    virtual void setLevelling(SongOf songOf) = 0;
 
     // Undefined before anything was opened, Stopped when stopped or ended.
     virtual PlayState playState() const = 0;

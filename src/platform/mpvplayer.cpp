@@ -3,17 +3,16 @@
 
 #include "error.h"
 #include "logging.h"
+#include "loudnessmeter.h"
+#include "mpvapi.h"
+#include "paths.h"
 
-#include <QLibrary>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTimer>
 
-#include <mpv/client.h>
-
 #include <algorithm>
 #include <atomic>
-#include <clocale>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -22,52 +21,7 @@ namespace qv {
 
 namespace {
 
-// Every libmpv function the player calls, resolved by name at run time.
-#define QV_MPV_FUNCTIONS(X)                                                                        \
-    X(mpv_create)                                                                                  \
-    X(mpv_initialize)                                                                              \
-    X(mpv_terminate_destroy)                                                                       \
-    X(mpv_set_option_string)                                                                       \
-    X(mpv_observe_property)                                                                        \
-    X(mpv_set_wakeup_callback)                                                                     \
-    X(mpv_wait_event)                                                                              \
-    X(mpv_command_async)                                                                           \
-    X(mpv_set_property)                                                                            \
-    X(mpv_set_property_async)                                                                      \
-    X(mpv_get_property)                                                                            \
-    X(mpv_free)                                                                                    \
-    X(mpv_error_string)
-
-struct Api {
-#define QV_MPV_DECLARE(name) decltype(&::name) name = nullptr;
-    QV_MPV_FUNCTIONS(QV_MPV_DECLARE)
-#undef QV_MPV_DECLARE
-    QString error; // empty when everything was resolved
-};
-
-// Loaded once and kept for the life of the process: libmpv's threads must
-// never outlive its code.
-const Api& api() {
-    static const Api loaded = [] {
-        Api a;
-        QLibrary library(QStringLiteral("mpv"), 2);
-        if (!library.load()) {
-            a.error = library.errorString();
-            return a;
-        }
-        const auto resolve = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(
-                library.resolve(name));
-            if (!function && a.error.isEmpty())
-                a.error = QStringLiteral("the function %1 is missing").arg(QLatin1String(name));
-        };
-#define QV_MPV_RESOLVE(name) resolve(a.name, #name);
-        QV_MPV_FUNCTIONS(QV_MPV_RESOLVE)
-#undef QV_MPV_RESOLVE
-        return a;
-    }();
-    return loaded;
-}
+using mpv::api;
 
 // Built-in options: audio only, headless, no user configuration, network
 // reads that give up. The tiny probe size keeps libavformat from reading
@@ -98,6 +52,20 @@ constexpr uint64_t kQueueTag = uint64_t(1) << 62;
 // audio output holds well under a second.
 constexpr int kHeardWaitMs = 2000;
 
+// How long a song with no measured loudness yet waits for its measurement
+// before it starts with what is known of it by then: well below what a
+// listener notices.
+constexpr int kMeasureWaitMs = 60;
+
+// libmpv's per-file option that plays the song at the gain, in its own
+// filter, so the gain starts and ends with the song's samples; nothing for
+// no gain, which leaves the output as without levelling.
+QByteArray gainOption(std::optional<double> gainDb) {
+    if (!gainDb || *gainDb == 0)
+        return {};
+    return "af=[@qvlevel:lavfi=[volume=volume=" + QByteArray::number(*gainDb, 'f', 2) + "dB]]";
+}
+
 enum Property : uint64_t { Duration = 1, TimePos, MediaTitle, Seekable, FileSize, PausedForCache };
 
 } // namespace
@@ -127,7 +95,7 @@ struct MpvPlayer::Engine {
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    static QString errorText(int code) { return QString::fromUtf8(api().mpv_error_string(code)); }
+    static QString errorText(int code) { return mpv::errorText(code); }
 
     void check(int code, const QString& what) const {
         if (code < 0)
@@ -137,15 +105,8 @@ struct MpvPlayer::Engine {
     void start() {
         if (handle)
             return;
-        const Api& a = api();
-        if (!a.error.isEmpty())
-            throw Error(
-                QStringLiteral("The media engine libmpv could not be loaded: %1").arg(a.error));
-        // mpv_create() fails unless LC_NUMERIC is "C", and Qt has set the user's locale.
-        std::setlocale(LC_NUMERIC, "C");
-        mpv_handle* const h = a.mpv_create();
-        if (!h)
-            throw Error(QStringLiteral("The media engine libmpv could not be started."));
+        const mpv::Api& a = api();
+        mpv_handle* const h = mpv::create();
         auto destroy = qScopeGuard([&] { a.mpv_terminate_destroy(h); });
 
         const auto setOption = [&](const QByteArray& name, const QByteArray& value) {
@@ -412,7 +373,7 @@ struct MpvPlayer::Engine {
     // Observed values arrive only when they change, and those that arrived
     // before our entry started were dropped: read them once the media is open.
     void refreshMediaFacts() {
-        const Api& a = api();
+        const mpv::Api& a = api();
         double number = 0;
         if (a.mpv_get_property(handle, "duration", MPV_FORMAT_DOUBLE, &number) >= 0)
             length = number;
@@ -535,13 +496,109 @@ struct MpvPlayer::Engine {
             clearQueue();
         if (address.isEmpty())
             return;
-        const QByteArray utf8 = address.toUtf8();
-        const char* command[] = {"loadfile", utf8.constData(), "append", nullptr};
+        queued.url = address;
+        queued.song = songFor(address);
+        try {
+            sendQueued();
+        } catch (const Error&) {
+            queued = {};
+            throw;
+        }
+    }
+
+    // Hands the queued address to libmpv once its gain is known, and not
+    // while an opening waits: that opening's replace would drop it.
+    void sendQueued() {
+        if (queued.url.isEmpty() || queued.request != 0 || deferred)
+            return;
+        std::optional<double> gain;
+        if (!queued.song.isEmpty()) {
+            gain = meter->gainOf(queued.song);
+            if (!gain) {
+                measureNext();
+                return;
+            }
+        }
+        const QByteArray utf8 = queued.url.toUtf8();
+        const QByteArray options = gainOption(gain);
+        const char* command[] = {"loadfile", utf8.constData(), "append",
+                                 options.isEmpty() ? nullptr : options.constData(), nullptr};
         const uint64_t request = kQueueTag | ++queueRequests;
         check(api().mpv_command_async(handle, request, command),
-              QStringLiteral("The media player could not queue %1").arg(address));
-        queued.url = address;
+              QStringLiteral("The media player could not queue %1").arg(queued.url));
         queued.request = request;
+    }
+
+    // The song an address plays at one loudness; empty when it plays as it is.
+    QString songFor(const QString& address) const { return songOf ? songOf(address) : QString(); }
+
+    // The meter takes the opening's song first, then the queued one.
+    void measureNext() {
+        if (!meter || !meter->measuring().isEmpty())
+            return;
+        if (deferred && !meter->gainOf(deferred->song))
+            meter->measure(deferred->url, deferred->song);
+        else if (!queued.song.isEmpty() && queued.request == 0 && !meter->gainOf(queued.song))
+            meter->measure(queued.url, queued.song);
+    }
+
+    void measured(const QString& address) {
+        if (deferred && deferred->url == address)
+            sendDeferred(meter->gainOf(deferred->song));
+        else
+            sendQueuedLogged();
+        measureNext();
+    }
+
+    // The opening waited long enough: it starts with what is known of its
+    // song now, and the measurement goes on for the next time.
+    void measureWaitOver() {
+        if (deferred)
+            sendDeferred(meter->partialGain());
+    }
+
+    void sendDeferred(std::optional<double> gain) {
+        const Deferred opening = *std::exchange(deferred, std::nullopt);
+        measureWait.stop();
+        try {
+            sendOpen(opening.url, gain, openings);
+        } catch (const Error& e) {
+            finish(Stop::Failed, e.text());
+            return;
+        }
+        sendQueuedLogged();
+    }
+
+    // From an event rather than a call: a failure only costs the join.
+    void sendQueuedLogged() {
+        try {
+            sendQueued();
+        } catch (const Error& e) {
+            qCDebug(lcPlayer).noquote() << "the next song could not be queued:" << e.text();
+            queued = {};
+        }
+    }
+
+    void setLevelling(MediaPlayer::SongOf songOfAddress) {
+        songOf = std::move(songOfAddress);
+        if (songOf && !meter) {
+            meter = std::make_unique<LoudnessMeter>(
+                extraOptions, paths::exeFile(QStringLiteral("temp/loudness.txt")));
+            QObject::connect(meter.get(), &LoudnessMeter::measured, &owner,
+                             [this](const QString& address) { measured(address); });
+        }
+        if (deferred && !songOf)
+            sendDeferred(std::nullopt);
+        // The next song plays as the setting now says.
+        if (!queued.url.isEmpty() && !queued.reached && handle && active()) {
+            const QString next = std::exchange(queued, {}).url;
+            try {
+                clearQueue();
+                queue(next);
+            } catch (const Error& e) {
+                qCDebug(lcPlayer).noquote() << "the next song could not be queued:" << e.text();
+            }
+        }
     }
 
     // The queued address that libmpv has gone on to becomes ours, with what
@@ -589,14 +646,20 @@ struct MpvPlayer::Engine {
     // freeze the window just when the next song is handed over.
     void open(const QString& address) {
         start();
-        const Api& a = api();
+        const mpv::Api& a = api();
         int no = 0;
         check(a.mpv_set_property_async(handle, 0, "pause", MPV_FORMAT_FLAG, &no),
               QStringLiteral("The media player could not start playing"));
-        const QByteArray utf8 = address.toUtf8();
-        const char* command[] = {"loadfile", utf8.constData(), "replace", nullptr};
-        check(a.mpv_command_async(handle, openings + 1, command),
-              QStringLiteral("The media player could not open %1").arg(address));
+        // A song not measured yet waits briefly for its measurement, so that
+        // it starts at its gain; the song before plays on meanwhile.
+        const QString song = songFor(address);
+        std::optional<double> gain;
+        if (!song.isEmpty())
+            gain = meter->gainOf(song);
+        deferred.reset();
+        measureWait.stop();
+        if (song.isEmpty() || gain)
+            sendOpen(address, gain, openings + 1);
         ++openings;
         awaitingEntry = true;
         entry = lastEntry = -1;
@@ -608,7 +671,23 @@ struct MpvPlayer::Engine {
         playState = PlayState::Playing;
         stopReason = Stop::None;
         beginEntry();
+        if (!song.isEmpty() && !gain) {
+            deferred = Deferred{address, song};
+            if (meter->measuring() != address)
+                meter->measure(address, song);
+            measureWait.start(kMeasureWaitMs);
+        }
         setStatus(QStringLiteral("Opening..."));
+    }
+
+    // loadfile replace; its answer is told by the request's number.
+    void sendOpen(const QString& address, std::optional<double> gain, uint64_t request) {
+        const QByteArray utf8 = address.toUtf8();
+        const QByteArray options = gainOption(gain);
+        const char* command[] = {"loadfile", utf8.constData(), "replace",
+                                 options.isEmpty() ? nullptr : options.constData(), nullptr};
+        check(api().mpv_command_async(handle, request, command),
+              QStringLiteral("The media player could not open %1").arg(address));
     }
 
     // Forgets what was known of the media before: the next entry starts.
@@ -668,7 +747,8 @@ struct MpvPlayer::Engine {
     // The address queued to follow ours in libmpv's playlist.
     struct Queued {
         QString url;          // empty when none is
-        uint64_t request = 0; // the userdata of its loadfile
+        QString song;         // played at one loudness when not empty
+        uint64_t request = 0; // the userdata of its loadfile; 0 until handed to libmpv
         int64_t entry = -1;   // libmpv's entry, once it said which
         bool reached = false; // ours ended and libmpv went on to it
         bool held = false;    // paused by us until it is taken up
@@ -683,10 +763,25 @@ struct MpvPlayer::Engine {
     bool awaitingHeard = false;
     uint64_t queueRequests = 0;
     int64_t startedEntry = -1; // the entry libmpv started last
+
+    // Songs at one loudness.
+    MediaPlayer::SongOf songOf;
+    std::unique_ptr<LoudnessMeter> meter;
+    // The opening that waits for its song's measurement.
+    struct Deferred {
+        QString url;
+        QString song;
+    };
+    std::optional<Deferred> deferred;
+    QTimer measureWait;
 };
 
 MpvPlayer::MpvPlayer(QObject* parent, QStringList extraOptions)
-    : MediaPlayer(parent), engine_(std::make_unique<Engine>(*this, std::move(extraOptions))) {}
+    : MediaPlayer(parent), engine_(std::make_unique<Engine>(*this, std::move(extraOptions))) {
+    Engine& e = *engine_;
+    e.measureWait.setSingleShot(true);
+    connect(&e.measureWait, &QTimer::timeout, this, [&e] { e.measureWaitOver(); });
+}
 
 MpvPlayer::~MpvPlayer() = default;
 
@@ -704,6 +799,10 @@ void MpvPlayer::setUrl(const QString& url) {
 
 void MpvPlayer::queueNext(const QString& url) {
     engine_->queue(url);
+}
+
+void MpvPlayer::setLevelling(SongOf songOf) {
+    engine_->setLevelling(std::move(songOf));
 }
 
 QString MpvPlayer::queuedUrl() const {

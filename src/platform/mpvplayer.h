@@ -25,6 +25,7 @@ public:
     QString url() const override;
     void queueNext(const QString& url) override;
     QString queuedUrl() const override;
+    void setLevelling(SongOf songOf) override;
     PlayState playState() const override;
     Stop stopReason() const override;
     QString status() const override;

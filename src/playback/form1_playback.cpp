@@ -295,6 +295,15 @@ void Form1::queueNextSong() {
     }
 }
 
+void Form1::applyLevelling(bool on) {
+    MediaPlayer::SongOf songOf;
+    if (on)
+        songOf = [](const QString& url) {
+            return playback::songOfDownloadAddress(Servers::current().portal, url);
+        };
+    WindowsMediaPlayer1->setLevelling(std::move(songOf));
+}
+
 void Form1::WindowsMediaPlayer1StatusChange() {
     Label9->setText(WindowsMediaPlayer1->status());
     if (!radioUrl_.isEmpty() &&

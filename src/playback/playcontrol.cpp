@@ -21,6 +21,11 @@ QString downloadAddress(const QString& portalBase, const QString& number) {
     return portalBase + QStringLiteral("/audio/download/") + number;
 }
 
+QString songOfDownloadAddress(const QString& portalBase, const QString& url) {
+    const QString prefix = downloadAddress(portalBase, QString());
+    return url.startsWith(prefix) ? url.mid(prefix.size()) : QString();
+}
+
 int randomIndex(int count) {
     static QRandomGenerator generator;
     generator.seed(quint32(std::chrono::high_resolution_clock::now().time_since_epoch().count()));

@@ -14,6 +14,9 @@ QString songNumber(const QString& link);
 
 // The portal's download address of a song number.
 QString downloadAddress(const QString& portalBase, const QString& number);
+// The song number a download address of that portal names; empty for any
+// other address (a stream's).
+QString songOfDownloadAddress(const QString& portalBase, const QString& url);
 
 // A whole number from 0 to count - 1, each equally likely; 0 for an empty
 // list. The generator is seeded anew from the high-resolution clock each time.

@@ -146,6 +146,7 @@ void Form11::buildGeneral() {
     sCheckBox13 = new QCheckBox(QStringLiteral("Show trayicon allways"), sPanel1);
     sCheckBox14 = new QCheckBox(QStringLiteral("Notification when playing new song "), sPanel1);
     sCheckBox14->setEnabled(false);
+    sCheckBox15 = new QCheckBox(QStringLiteral("Normalize loudness"), sPanel1);
     sBitBtn3 = new QPushButton(QStringLiteral("Reset settings to defaults"), sPanel1);
     sBitBtn3->setAutoDefault(false);
 
@@ -156,9 +157,10 @@ void Form11::buildGeneral() {
     grid->addWidget(sCheckBox8, 2, 0, 1, 3);
     grid->addWidget(sCheckBox13, 3, 1, 1, 2);
     grid->addWidget(sCheckBox14, 4, 0, 1, 3);
+    grid->addWidget(sCheckBox15, 5, 0, 1, 3);
     grid->setColumnMinimumWidth(0, 16);
-    grid->setRowStretch(5, 1);
-    grid->addWidget(sBitBtn3, 6, 1, 1, 2, Qt::AlignRight);
+    grid->setRowStretch(6, 1);
+    grid->addWidget(sBitBtn3, 7, 1, 1, 2, Qt::AlignRight);
 
     connect(sBitBtn4, &QToolButton::clicked, this, &Form11::sBitBtn4Click);
     connect(sBitBtn3, &QPushButton::clicked, this, &Form11::sBitBtn3Click);
@@ -353,6 +355,7 @@ void Form11::FormShow() {
         load(sCheckBox11, settings::read(ini, settings::kCheckForUpdates), nullptr);
         load(sCheckBox8, settings::read(ini, settings::kMinimizeToTray), nullptr);
         load(sCheckBox13, settings::read(ini, settings::kShowTrayIcon), nullptr);
+        load(sCheckBox15, settings::read(ini, settings::kNormalizeLoudness), nullptr);
         load(sCheckBox3, settings::read(ini, settings::kSkinEnabled), &Form11::sCheckBox3Click);
 
         const QString name = settings::read(ini, settings::kSkinName);
@@ -455,6 +458,7 @@ void Form11::sBitBtn1Click() {
         write(ini, kReportStarts, sCheckBox12->isChecked());
         write(ini, kMinimizeToTray, sCheckBox8->isChecked());
         write(ini, kShowTrayIcon, sCheckBox13->isChecked());
+        write(ini, kNormalizeLoudness, sCheckBox15->isChecked());
 
         SkinEngine& skins = *form1_.sSkinManager1;
         {
@@ -469,6 +473,7 @@ void Form11::sBitBtn1Click() {
         }
 
         form1_.applyTray(read(ini, kShowTrayIcon), read(ini, kMinimizeToTray));
+        form1_.applyLevelling(read(ini, kNormalizeLoudness));
     });
 }
 

@@ -106,6 +106,7 @@ public:
     Control<QCheckBox> sCheckBox8{*this};
     Control<QCheckBox> sCheckBox13{*this};
     Control<QCheckBox> sCheckBox14{*this};
+    Control<QCheckBox> sCheckBox15{*this}; // "Normalize loudness"
     Control<QPushButton> sBitBtn3{*this};
 
     // Hotkeys: the master box and the rows in table order.

@@ -11,6 +11,7 @@
 #include "testportal.h"
 #include "testprogram.h"
 #include "testsound.h"
+#include "textfile.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -32,6 +33,7 @@ class TestGapless : public ProgramTest {
 private:
     TestSoundServer sound_;
     demo::Portal portal_{portalWithoutRadio()};
+    QByteArray recorded_; // the last recording
 
     // The longest silence allowed at a join, and the quietest sample that
     // counts as sound: the demo songs' tones stay near 3,000 and cross 0 in
@@ -77,6 +79,7 @@ private:
         if (!recording.open(QIODevice::ReadOnly))
             return QStringLiteral("no recording");
         const QByteArray samples = recording.readAll();
+        recorded_ = samples;
         if (!sound::anySound(samples, kThreshold))
             return QStringLiteral("nothing was heard");
         QStringList over, all;
@@ -95,6 +98,37 @@ private:
         if (!messages_->records.isEmpty())
             over << messages_->texts();
         return over.join(QStringLiteral(", "));
+    }
+
+    // Two quiet and two loud songs, 34 dB apart as mastered, and where each
+    // one's middle stands in the recording, by its length.
+    struct Levels {
+        QList<double> rms;
+        double peak = -120;
+        double peakAtJoins = -120;
+    };
+    Levels playLevelledSongs(const QString& why) {
+        const std::vector<int> lengths{2001, 2000, 2003, 2002}; // odd: quiet, even: loud
+        portal_.setFaults({"levels"});
+        form1_->WindowsMediaPlayer1->setVolume(100);
+        listSongs(lengths);
+        const QString over = silencesOverTheLimit(0, 3);
+        if (!over.isEmpty())
+            QTest::qFail(qPrintable(why + ": " + over), __FILE__, __LINE__);
+        Levels levels;
+        const qint64 rate = TestSoundServer::kRate;
+        qint64 start = sound::firstSound(recorded_, kThreshold);
+        for (const int ms : lengths) {
+            const qint64 end = start + ms * rate / 1000;
+            levels.rms << sound::rmsDbfs(recorded_, start + rate * 3 / 10, end - rate * 3 / 10);
+            levels.peakAtJoins = std::max(
+                levels.peakAtJoins, sound::peakDbfs(recorded_, end - rate / 20, end + rate / 20));
+            start = end;
+        }
+        levels.peak = sound::peakDbfs(recorded_, 0, recorded_.size() / 2);
+        qInfo().noquote() << why << "levels (dBFS RMS):" << levels.rms << "largest sample"
+                          << levels.peak << "at the joins" << levels.peakAtJoins;
+        return levels;
     }
 
 private slots:
@@ -117,12 +151,38 @@ private slots:
 
     void init() { form1_->sCheckBox1->setChecked(false); }
 
+    void cleanup() {
+        portal_.setFaults({});
+        form1_->applyLevelling(false);
+        form1_->WindowsMediaPlayer1->setVolume(50);
+    }
+
     // In list order, and from the last entry round to the first.
     void joinsInListOrderAndRoundTheEnd() {
         listSongs({2350, 2750, 3150});
         const QString over = silencesOverTheLimit(1, 3);
         QVERIFY2(over.isEmpty(), qPrintable(over));
         QCOMPARE(form1_->ListBox1->currentRow(), 1);
+    }
+
+    // Measured before they play, the first one too, and each at one gain.
+    void levelledSongsComeOutAtOneLevel() {
+        QFile::remove(install_->path("temp/loudness.txt"));
+        form1_->applyLevelling(true);
+        const Levels on = playLevelledSongs("levelled");
+        QCOMPARE(on.rms.size(), 4);
+        const auto [low, high] = std::minmax_element(on.rms.begin(), on.rms.end());
+        QVERIFY2(*high - *low <= 3, "the songs differ by more than 3 dB");
+        QVERIFY2(on.peak <= -1, "a sample came out above -1 dBFS");
+        // Each measurement is remembered for the next time.
+        QCOMPARE(qv::text::readBytes(install_->path("temp/loudness.txt")).count('\n'), 4);
+    }
+
+    void songsAsMasteredWithoutLevelling() {
+        const Levels off = playLevelledSongs("as mastered");
+        QCOMPARE(off.rms.size(), 4);
+        QVERIFY2(off.rms[1] - off.rms[0] > 30 && off.rms[3] - off.rms[2] > 30,
+                 "the loud songs should be 34 dB above the quiet ones");
     }
 
     void joinsAtRandom() {

@@ -5,6 +5,7 @@
 #include "messagerecorder.h"
 #include "program.h"
 #include "secondarywindows.h"
+#include "servers.h"
 #include "skinengine.h"
 #include "testinstall.h"
 #include "testprogram.h"
@@ -92,7 +93,7 @@ private slots:
                  "[Skin]\r\nEnabled=1\r\nName=WMP 2008\r\nEXTBorders=1\r\n"
                  "Glowing=1\r\nHUE_enabled=0\r\nHUE=0\r\n"
                  "[General]\r\nCeckforupdates=1\r\nReportstarts=1\r\n"
-                 "MinimizeToTray=1\r\nShowTrayicon=1\r\n");
+                 "MinimizeToTray=1\r\nShowTrayicon=1\r\nNormalizeLoudness=0\r\n");
         QVERIFY(settings().isVisible()); // Apply keeps the window open
         QVERIFY(hotkeys_->calls.contains(
             QStringLiteral("+%1:%2").arg(id(Form1::PlayPauseKey)).arg(kCtrlAltP)));
@@ -163,6 +164,36 @@ private slots:
         QVERIFY(!form1_->ShowTrayiconAlways);
         settings().close();
         QVERIFY(form1_->isEnabled());
+    }
+
+    // Songs, never the radio, at one loudness as the file says from the
+    // start; "Apply" switches at once, and a reset unticks the box.
+    void normalizeLoudness() {
+        start({"[General]", "NormalizeLoudness=1"});
+        auto& player = static_cast<qv::FakeMediaPlayer&>(*form1_->WindowsMediaPlayer1);
+        QVERIFY(player.levelling());
+        const qv::Servers& servers = qv::Servers::current();
+        QCOMPARE(player.levelledSong(servers.portal + "/audio/download/0180017"), "0180017");
+        QCOMPARE(player.levelledSong(servers.radioAddress(servers.radioPort)), QString());
+        QCOMPARE(player.levelledSong("http://elsewhere.example/audio/download/0180017"), QString());
+
+        form1_->Settings1Click();
+        QVERIFY(settings().sCheckBox15->isChecked());
+        QCOMPARE(settings().sCheckBox15->text(), "Normalize loudness");
+        // On its box: the caption is shorter than the row.
+        const QPoint box(6, settings().sCheckBox15->height() / 2);
+        QTest::mouseClick(settings().sCheckBox15, Qt::LeftButton, {}, box);
+        QVERIFY(player.levelling()); // only Apply acts
+        click(settings().sBitBtn1);
+        QVERIFY(!player.levelling());
+        QVERIFY(settingsFile().contains("NormalizeLoudness=0\r\n"));
+        QTest::mouseClick(settings().sCheckBox15, Qt::LeftButton, {}, box);
+        click(settings().sBitBtn1);
+        QVERIFY(player.levelling());
+
+        messages_->answers = {true};
+        click(settings().sBitBtn3); // reset
+        QVERIFY(!settings().sCheckBox15->isChecked());
     }
 
     void hotkeyRegistrationAndDispatch() {

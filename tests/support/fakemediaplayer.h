@@ -23,6 +23,7 @@ public:
     QString url() const override { return url_; }
     void queueNext(const QString& url) override;
     QString queuedUrl() const override { return queued_; }
+    void setLevelling(SongOf songOf) override { songOf_ = std::move(songOf); }
     PlayState playState() const override { return playState_; }
     Stop stopReason() const override { return stopReason_; }
     QString status() const override { return status_; }
@@ -50,6 +51,10 @@ public:
     // The next call of an operation throws Error(text).
     void failNextCall(const QString& text) { failure_ = text; }
 
+    // The song an address plays at one loudness; empty when it plays as it is.
+    QString levelledSong(const QString& url) const { return songOf_ ? songOf_(url) : QString(); }
+    bool levelling() const { return bool(songOf_); }
+
     // What was asked of the player, unclamped.
     QStringList urls;
     int takenUp = 0;
@@ -74,6 +79,7 @@ private:
     QString durationString_;
     QString name_;
     QString failure_;
+    SongOf songOf_;
 };
 
 } // namespace qv

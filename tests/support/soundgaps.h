@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 #include <QtEndian>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -60,6 +62,26 @@ inline std::vector<Silence> silencesBetweenSounds(const QByteArray& s16, int thr
 // Whether any sample is above threshold.
 inline bool anySound(const QByteArray& s16, int threshold) {
     return firstSound(s16, threshold) < s16.size() / 2;
+}
+
+// The level of samples [from, to) in dB of full scale: their RMS, or their
+// largest magnitude. Very low for none.
+inline double rmsDbfs(const QByteArray& s16, qint64 from, qint64 to) {
+    from = std::max<qint64>(from, 0);
+    to = std::min<qint64>(to, s16.size() / 2);
+    double sum = 0;
+    for (qint64 i = from; i < to; ++i)
+        sum += double(sampleAt(s16, i)) * sampleAt(s16, i);
+    return to > from ? 10 * std::log10(sum / double(to - from) / (32768.0 * 32768.0) + 1e-12)
+                     : -120;
+}
+inline double peakDbfs(const QByteArray& s16, qint64 from, qint64 to) {
+    from = std::max<qint64>(from, 0);
+    to = std::min<qint64>(to, s16.size() / 2);
+    int peak = 0;
+    for (qint64 i = from; i < to; ++i)
+        peak = std::max(peak, std::abs(int(sampleAt(s16, i))));
+    return 20 * std::log10(peak / 32768.0 + 1e-12);
 }
 
 } // namespace sound

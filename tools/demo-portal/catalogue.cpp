@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace demo::catalogue {
 namespace {
@@ -160,7 +162,9 @@ int songDay(const std::string& number) {
                             2000);
 }
 
-std::string wavHeader(std::uint32_t dataSize, const std::string& name, std::uint32_t rate) {
+std::string wavHeader(std::uint32_t dataSize, const std::string& name, std::uint32_t rate,
+                      int bitsPerSample) {
+    const std::uint32_t bytesPerSample = static_cast<std::uint32_t>(bitsPerSample) / 8;
     std::string info;
     if (!name.empty()) {
         std::string text = name;
@@ -178,12 +182,12 @@ std::string wavHeader(std::uint32_t dataSize, const std::string& name, std::uint
     appendLe(h, riffSize, 4);
     h += "WAVEfmt ";
     appendLe(h, 16, 4);
-    appendLe(h, 1, 2);    // PCM
-    appendLe(h, 1, 2);    // mono
-    appendLe(h, rate, 4); // samples per second
-    appendLe(h, rate, 4); // bytes per second
-    appendLe(h, 1, 2);    // block align
-    appendLe(h, 8, 2);    // bits per sample
+    appendLe(h, 1, 2);                     // PCM
+    appendLe(h, 1, 2);                     // mono
+    appendLe(h, rate, 4);                  // samples per second
+    appendLe(h, rate * bytesPerSample, 4); // bytes per second
+    appendLe(h, bytesPerSample, 2);        // block align
+    appendLe(h, static_cast<std::uint32_t>(bitsPerSample), 2);
     if (!info.empty()) {
         h += "LIST";
         appendLe(h, static_cast<std::uint32_t>(info.size()), 4);
@@ -280,6 +284,29 @@ std::string wav(const std::string& number) {
     out.reserve(out.size() + samples);
     std::uint32_t phase = 0;
     appendTone(out, 220 + 55 * (index % 8), samples, phase);
+    return out;
+}
+
+std::string levelledWav(const std::string& number) {
+    const std::string quiet = wav(number);
+    const std::size_t at = quiet.find("data");
+    if (quiet.empty() || at == std::string::npos || number.empty())
+        return {};
+    const std::size_t samples = quiet.size() - (at + 8);
+    const bool loud = (number.back() - '0') % 2 == 0;
+    const double peak = 32767 * std::pow(10.0, (loud ? kLoudPeakDbfs : kQuietPeakDbfs) / 20);
+    std::uint32_t rate = 0;
+    std::memcpy(&rate, quiet.data() + 24, 4); // little-endian, as every build machine is
+    std::string out =
+        wavHeader(static_cast<std::uint32_t>(samples * 2), "Demo Song " + number, rate, 16);
+    // The tone's 8-bit swing of 12 steps either side becomes the peak.
+    for (std::size_t i = at + 8; i < quiet.size(); ++i) {
+        const int step = static_cast<unsigned char>(quiet[i]) - 128;
+        appendLe(
+            out,
+            static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(step * peak / 12))),
+            2);
+    }
     return out;
 }
 

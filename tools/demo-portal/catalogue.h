@@ -51,9 +51,15 @@ int songMilliseconds(const std::string& number);
 // The song file: 8 kHz mono 8-bit PCM WAV (4 kHz for a long song) with a
 // LIST/INFO/INAM name "Demo Song NNNNNNN". Empty for an unknown number.
 std::string wav(const std::string& number);
+// The same song mastered loud or quiet: 16-bit, a song with an even number
+// peaking at kLoudPeakDbfs and an odd one 34 dB lower. Empty for an unknown number.
+inline constexpr double kLoudPeakDbfs = -3;
+inline constexpr double kQuietPeakDbfs = -37;
+std::string levelledWav(const std::string& number);
 // The pieces of such a file: a header (dataSize 0xFFFFFFFF for an endless
 // stream; name empty for no INFO chunk) and a quiet tone continuing at phase.
-std::string wavHeader(std::uint32_t dataSize, const std::string& name, std::uint32_t rate = 8000);
+std::string wavHeader(std::uint32_t dataSize, const std::string& name, std::uint32_t rate = 8000,
+                      int bitsPerSample = 8);
 void appendTone(std::string& out, int hz, std::size_t samples, std::uint32_t& phase,
                 std::uint32_t rate = 8000);
 

@@ -31,9 +31,10 @@ using namespace std::chrono_literals;
 
 constexpr const char* kHtml = "text/html; charset=utf-8";
 constexpr const char* kText = "text/plain; charset=utf-8";
-constexpr const char* kFaultNames[] = {
-    "slow",    "hang",  "http500", "truncated", "hostile",  "crowded",  "radiocut", "huge",
-    "garbage", "marks", "endless", "stall",     "unsigned", "tampered", "wrongkey", "lag"};
+constexpr const char* kFaultNames[] = {"slow",    "hang",     "http500",  "truncated", "hostile",
+                                       "crowded", "radiocut", "huge",     "garbage",   "marks",
+                                       "endless", "stall",    "unsigned", "tampered",  "wrongkey",
+                                       "lag",     "levels"};
 constexpr std::size_t kEndlessBytes = std::size_t(1) << 40;
 constexpr int kStallTicks = 600;                     // 100 ms each
 constexpr std::size_t kHugeBytes = 50 * 1000 * 1000; // what a "huge" page adds
@@ -74,7 +75,7 @@ struct ActiveFaults {
     bool slow = false, hang = false, http500 = false, truncated = false, hostile = false,
          crowded = false, radioCut = false, huge = false, garbage = false, marks = false,
          endless = false, stall = false, unsignedInstaller = false, tampered = false,
-         wrongKey = false, lag = false;
+         wrongKey = false, lag = false, levels = false;
 };
 
 std::string pageHead(const std::string& title) {
@@ -252,6 +253,7 @@ struct Portal::Impl {
             a.tampered |= f.name == "tampered";
             a.wrongKey |= f.name == "wrongkey";
             a.lag |= f.name == "lag";
+            a.levels |= f.name == "levels";
         }
         return a;
     }
@@ -484,7 +486,7 @@ struct Portal::Impl {
 
     void download(const Request& req, Response& res, bool) {
         const std::string n = req.matches[1].str();
-        std::string data = cat::wav(n);
+        std::string data = faultsFor(req.path).levels ? cat::levelledWav(n) : cat::wav(n);
         if (data.empty()) {
             res.status = 404;
             res.set_content("No such song\n", kText);

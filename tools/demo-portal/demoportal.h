@@ -37,6 +37,7 @@ struct Options {
     // tampered: the installer's bytes change after signing
     // wrongkey: the installer is signed by a key nobody trusts
     // lag: 250 ms before each answer, which then comes at full speed
+    // levels: songs as mastered by different hands (catalogue's levelledWav)
     std::vector<std::string> faults;
     bool logToStdout = false; // one line per request: "GET /path STATUS"
     // PEM files of a certificate and its key: with them every server speaks

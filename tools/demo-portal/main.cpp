@@ -34,7 +34,8 @@ constexpr const char* kUsage =
     "                      radiocut, huge, garbage, marks, endless, stall,\n"
     "                      unsigned, tampered or wrongkey (the installer's\n"
     "                      signature missing, bytes changed, another key),\n"
-    "                      lag (250 ms before each answer);\n"
+    "                      lag (250 ms before each answer), levels (songs with\n"
+    "                      an even number loud, odd ones 34 dB quieter);\n"
     "                      with :PATHPREFIX only for paths starting with it,\n"
     "                      with :PATH$ for that path only\n"
     "  --quiet             do not log requests\n";
