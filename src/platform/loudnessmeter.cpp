@@ -134,7 +134,8 @@ struct LoudnessMeter::Run {
                     property.format == MPV_FORMAT_FLAG && *static_cast<const int*>(property.data)) {
                     std::optional<loudness::Measure> whole = figures(true);
                     if (!whole)
-                        qCDebug(lcPlayer).noquote() << "the loudness meter gave no figures for" << url;
+                        qCDebug(lcPlayer).noquote()
+                            << "the loudness meter gave no figures for" << url;
                     owner.finish(whole);
                     return;
                 }

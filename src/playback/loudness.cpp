@@ -77,8 +77,8 @@ Cache Cache::fromBytes(const QByteArray& bytes) {
         const QList<QByteArray> fields = line.trimmed().split('\t');
         if (fields.size() != 3)
             continue;
-        if (const std::optional<Measure> m = fromMeterText(
-                QString::fromLatin1(fields[1]), QString::fromLatin1(fields[2]), true))
+        if (const std::optional<Measure> m =
+                fromMeterText(QString::fromLatin1(fields[1]), QString::fromLatin1(fields[2]), true))
             cache.store(QString::fromUtf8(fields[0]), *m);
     }
     return cache;

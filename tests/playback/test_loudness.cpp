@@ -37,16 +37,16 @@ private slots:
         // Silence and figures that are no numbers play as they are.
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const double inf = std::numeric_limits<double>::infinity();
-        for (const ld::Measure m : {ld::Measure{-70, 0.1}, ld::Measure{-80, 0.1},
-                                    ld::Measure{-20, 0}, ld::Measure{nan, 0.5},
-                                    ld::Measure{-20, nan}, ld::Measure{-inf, 0.5},
-                                    ld::Measure{-20, -1}})
+        for (const ld::Measure m :
+             {ld::Measure{-70, 0.1}, ld::Measure{-80, 0.1}, ld::Measure{-20, 0},
+              ld::Measure{nan, 0.5}, ld::Measure{-20, nan}, ld::Measure{-inf, 0.5},
+              ld::Measure{-20, -1}})
             QCOMPARE(ld::gainDb(m), 0.0);
 
         const auto read = ld::fromMeterText("-8.220", "0.708", true);
         QVERIFY(read && read->integratedLufs == -8.22 && read->samplePeak == 0.708);
-        for (const auto& [lufs, peak] : {std::pair{"", "0.7"}, {"-8", ""}, {"nan", "0.7"},
-                                         {"-8", "inf"}, {"-8 LUFS", "0.7"}})
+        for (const auto& [lufs, peak] :
+             {std::pair{"", "0.7"}, {"-8", ""}, {"nan", "0.7"}, {"-8", "inf"}, {"-8 LUFS", "0.7"}})
             QVERIFY2(!ld::fromMeterText(QLatin1String(lufs), QLatin1String(peak), true), lufs);
     }
 
@@ -54,7 +54,7 @@ private slots:
         ld::Cache cache;
         cache.store("0180017", {-8.22, 0.708});
         cache.store("0180018", {-42.24, 0.014, false}); // a start only is not kept
-        cache.store("a\tb", {-20, 0.5});                 // would break its line
+        cache.store("a\tb", {-20, 0.5});                // would break its line
         cache.store(QString(65, u'1'), {-20, 0.5});
         QCOMPARE(cache.size(), 1);
         QCOMPARE(cache.find("0180017")->integratedLufs, -8.22);
