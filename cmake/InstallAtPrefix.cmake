@@ -62,7 +62,8 @@ qv_desktop_exec(exec "${prefix}/qvplayer")
 # The player keeps its files beside itself and expects to be started there.
 qv_desktop_string(path "${prefix}")
 qv_desktop_string(icon "${prefix}/qvplayer.png")
-set(entry "${root}/qvplayer.desktop")
+# Named by the application id, as the running window names itself.
+set(entry "${root}/${QV_APP_ID}.desktop")
 message(STATUS "Installing: ${entry}")
 file(WRITE "${entry}" "[Desktop Entry]
 Type=Application
@@ -74,5 +75,6 @@ Path=${path}
 Icon=${icon}
 Terminal=false
 Categories=AudioVideo;Audio;Player;
+StartupWMClass=${QV_APP_ID}
 ")
 list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${entry}")

@@ -28,4 +28,5 @@ install(FILES ${QV_INSTALL_STAGE}/qvplayer.png DESTINATION .)
 # The rest depends on what DIR already holds and on DIR itself (the desktop
 # entry names absolute paths), so it is decided at install time.
 install(CODE "set(QV_INSTALL_STAGE [==[${QV_INSTALL_STAGE}]==])")
+install(CODE "set(QV_APP_ID [==[${QV_APP_ID}]==])")
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/InstallAtPrefix.cmake)

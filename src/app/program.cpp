@@ -17,7 +17,7 @@ std::unique_ptr<Form1> startProgram(std::unique_ptr<MediaPlayer> player, UpdateC
     // The application's name, not its display name: Qt would append a display
     // name to every window caption.
     QCoreApplication::setApplicationName(kAppTitle);
-    QGuiApplication::setDesktopFileName(QStringLiteral("qvplayer"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(QV_APP_ID));
     // Closing the main window ends the program even with other windows open.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -36,7 +36,7 @@ public:
     bool yes() const { return true; }
     bool no() const { return false; }
     QString identity() const { return QStringLiteral("Quorvell Music Player"); }
-    QString desktopEntry() const { return QStringLiteral("qvplayer"); }
+    QString desktopEntry() const { return QStringLiteral(QV_APP_ID); }
     QStringList none() const { return {}; }
 
 public slots:

@@ -230,7 +230,7 @@ void PortalHotkeys::start() {
     // Newer portals know host programs only by the app id they register
     // first; older ones have no registry, which is fine.
     const QString appId = QGuiApplication::desktopFileName().isEmpty()
-                              ? QStringLiteral("qvplayer")
+                              ? QStringLiteral(QV_APP_ID)
                               : QGuiApplication::desktopFileName();
     QDBusMessage registration = QDBusMessage::createMethodCall(
         kService, kPath, QStringLiteral("org.freedesktop.host.portal.Registry"),

@@ -118,7 +118,7 @@ QByteArray Servers::toIni() const {
 
 const Servers& Servers::current() {
     if (!loaded)
-        loaded = load(paths::exeFile(QStringLiteral("servers.ini")));
+        loaded = load(paths::serversIni());
     return *loaded;
 }
 

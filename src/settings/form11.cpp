@@ -360,7 +360,7 @@ void Form11::FormShow() {
 
         const QString name = settings::read(ini, settings::kSkinName);
         ComboBox1->clear();
-        ComboBox1->addItems(SkinEngine::listSkins(paths::exeFile(QStringLiteral("skins"))));
+        ComboBox1->addItems(SkinEngine::listSkins(paths::skinDirs()));
         ComboBox1->setEditText(name);
 
         load(sCheckBox10, settings::read(ini, settings::kExtendedBorders),

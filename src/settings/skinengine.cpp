@@ -314,17 +314,27 @@ void SkinEngine::setHueOffset(int degrees) {
 }
 
 QStringList SkinEngine::listSkins(const QString& directory) {
-    if (directory.isEmpty())
-        return {};
-    const QDir dir(directory);
+    return listSkins(QStringList{directory});
+}
+
+QStringList SkinEngine::listSkins(const QStringList& directories) {
     QStringList names;
-    for (const QFileInfo& entry :
-         dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
-        if (entry.isDir()) {
-            if (QFileInfo(entry.filePath() + QLatin1Char('/') + kOptionsFile).isFile())
-                names << entry.fileName();
-        } else if (const QString name = fileSkinName(entry.fileName()); !name.isEmpty()) {
-            names << name;
+    for (const QString& directory : directories) {
+        if (directory.isEmpty())
+            continue;
+        const QStringList earlier = names;
+        const QDir dir(directory);
+        for (const QFileInfo& entry :
+             dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
+            QString name;
+            if (entry.isDir()) {
+                if (QFileInfo(entry.filePath() + QLatin1Char('/') + kOptionsFile).isFile())
+                    name = entry.fileName();
+            } else {
+                name = fileSkinName(entry.fileName());
+            }
+            if (!name.isEmpty() && !earlier.contains(name))
+                names << name;
         }
     }
     // A folder and a file of one name are two skins, and both are listed.
@@ -347,28 +357,38 @@ const SkinEngine::Skin& SkinEngine::skin() const {
     if (name_ == kBuiltInSkin || directory_.isEmpty() || !plainName(name_))
         return *skin_;
 
+    // The installation's skins folder is backed by the shipped skins of a
+    // system-wide installation.
+    QStringList folders{directory_};
+    if (const QStringList all = paths::skinDirs(); QDir::cleanPath(all.front()) == directory_)
+        folders << all.mid(1);
     // A directory skin first, then "NAME.asz", then the first "NAME.*.asz".
-    const QDir dir(directory_);
     QString path;
     QString imageDir;
     QString extraSheet;
-    if (const QString skinDir = dir.filePath(name_);
-        QFileInfo(skinDir + QLatin1Char('/') + kOptionsFile).isFile()) {
-        path = skinDir + QLatin1Char('/') + kOptionsFile;
-        imageDir = skinDir;
-        if (const QString qss = skinDir + QLatin1Char('/') + kSheetFile; QFileInfo(qss).isFile())
-            extraSheet = readText(qss).value_or(QString());
-    } else if (QFileInfo(dir.filePath(name_ + kFileSuffix)).isFile()) {
-        path = dir.filePath(name_ + kFileSuffix);
-    } else {
-        QStringList files = dir.entryList(QDir::Files);
-        files.sort();
-        for (const QString& file : std::as_const(files)) {
-            if (fileSkinName(file) == name_) {
-                path = dir.filePath(file);
-                break;
+    for (const QString& folder : std::as_const(folders)) {
+        const QDir dir(folder);
+        if (const QString skinDir = dir.filePath(name_);
+            QFileInfo(skinDir + QLatin1Char('/') + kOptionsFile).isFile()) {
+            path = skinDir + QLatin1Char('/') + kOptionsFile;
+            imageDir = skinDir;
+            if (const QString qss = skinDir + QLatin1Char('/') + kSheetFile;
+                QFileInfo(qss).isFile())
+                extraSheet = readText(qss).value_or(QString());
+        } else if (QFileInfo(dir.filePath(name_ + kFileSuffix)).isFile()) {
+            path = dir.filePath(name_ + kFileSuffix);
+        } else {
+            QStringList files = dir.entryList(QDir::Files);
+            files.sort();
+            for (const QString& file : std::as_const(files)) {
+                if (fileSkinName(file) == name_) {
+                    path = dir.filePath(file);
+                    break;
+                }
             }
         }
+        if (!path.isEmpty())
+            break;
     }
     if (path.isEmpty())
         return *skin_;

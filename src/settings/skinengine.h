@@ -62,6 +62,9 @@ public:
     // name without regard to case. No built-in skins. A missing or empty
     // directory gives an empty list.
     static QStringList listSkins(const QString& directory);
+    // Of several folders: a name found in an earlier one hides the same
+    // name's skins in later ones (a user's own skin beside the shipped ones).
+    static QStringList listSkins(const QStringList& directories);
 
     // The colour the current skin gives to a palette role (active group) after
     // the hue offset, whether or not the engine is on.

@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -34,6 +35,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -519,22 +521,34 @@ private slots:
         QCOMPARE(form1->sCheckBox3->isChecked(), false);
     }
 
-    void theExecutableStartsFromItsOwnDirectory() {
+    void theExecutableWorksInItsOwnDirectory_data() {
+        QTest::addColumn<bool>("elsewhere");
+        QTest::newRow("started there") << false;
+        QTest::newRow("started from another folder") << true;
+    }
+
+    void theExecutableWorksInItsOwnDirectory() {
+        QFETCH(bool, elsewhere);
         // A portable installation: the executable beside its servers.ini.
         const QString exe = install_->path("qvplayer");
         QVERIFY(QFile::copy(QStringLiteral(QVPLAYER_PATH), exe));
         const int before = portal_.counterHits();
+        const QTemporaryDir other;
 
         QProcess player;
-        player.setWorkingDirectory(install_->path(""));
+        player.setWorkingDirectory(elsewhere ? other.path() : install_->path(""));
         player.setProcessChannelMode(QProcess::ForwardedChannels);
         player.start(exe, {});
         QVERIFY(player.waitForStarted(5000));
         // The start report proves that the main window's creation ran and read
         // the server addresses from beside the executable.
         QTRY_COMPARE_WITH_TIMEOUT(portal_.counterHits() - before, 1, 10000);
+        // The update check keeps its files in the installation folder.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(install_->path("updater/currentversion.ini")),
+                                 10000);
         QCOMPARE(player.state(), QProcess::Running);
         QVERIFY(!QFileInfo::exists(install_->path("settings.ini")));
+        QVERIFY(QDir(other.path()).isEmpty());
         player.kill();
         QVERIFY(player.waitForFinished(5000));
     }

@@ -295,11 +295,16 @@ private slots:
         QVERIFY(!form1->isMinimized());
 
         // No start report, no update check, and not one of the player's files
-        // opened: only the lock file and Qt's own look for its plug-ins.
+        // opened: only the lock file and Qt's own look for its plug-ins. The
+        // installation folder's layout is only looked at (stat).
         QCOMPARE(portal_.counterHits(), hits);
         QCOMPARE(portal_.requestLog().size(), requests);
         QCOMPARE(snapshot(install.path("")), files);
-        const QByteArray calls = readAll(trace);
+        QByteArray calls;
+        for (const QByteArray& call : readAll(trace).split('\n')) {
+            if (!call.contains("stat(") && !call.contains("statx("))
+                calls += call + '\n';
+        }
         QVERIFY(calls.contains("qvplayer.lock"));
         for (const char* name :
              {"settings.ini", "servers.ini", "Playlists", "temp", "updater", "skins"}) {

@@ -133,7 +133,7 @@ private slots:
     void showsTheSongPlaying() {
         QVERIFY(client_.interface()->isServiceRegistered(MediaControls::kServiceName));
         QCOMPARE(property(QStringLiteral("Identity"), kRoot).toString(), "Quorvell Music Player");
-        QCOMPARE(property(QStringLiteral("DesktopEntry"), kRoot).toString(), "qvplayer");
+        QCOMPARE(property(QStringLiteral("DesktopEntry"), kRoot).toString(), QV_APP_ID);
         QCOMPARE(property(QStringLiteral("PlaybackStatus")).toString(), "Stopped");
         QCOMPARE(metadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
                  "/org/mpris/MediaPlayer2/TrackList/NoTrack");

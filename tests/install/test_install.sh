@@ -8,6 +8,8 @@
 # Usage: test_install.sh CMAKE BUILD_DIR SOURCE_DIR DEMO_PORTAL
 set -uo pipefail
 cmake=$1 build=$2 src=$3 portal=$4
+# The application id names the desktop entry.
+id=$(sed -n 's/^set(QV_APP_ID \(.*\))$/\1/p' "$src/CMakeLists.txt")
 
 tmp=$(mktemp -d)
 portal_pid=
@@ -75,8 +77,8 @@ header=$(od -An -tx1 -N24 "$png" | tr -d ' \n')
     fail "qvplayer.png does not start as a 256x256 PNG: $header"
 [ "$(identify -format '%m %wx%h' "$png" 2>&1)" = "PNG 256x256" ] || fail "qvplayer.png does not decode"
 
-entry="$prefix/qvplayer.desktop"
-desktop-file-validate "$entry" || fail "qvplayer.desktop does not validate"
+entry="$prefix/$id.desktop"
+desktop-file-validate "$entry" || fail "$id.desktop does not validate"
 has_line "$entry" "Exec=\"$prefix/qvplayer\""
 has_line "$entry" "Path=$prefix"
 has_line "$entry" "Icon=$prefix/qvplayer.png"
@@ -84,6 +86,7 @@ has_line "$entry" "Type=Application"
 has_line "$entry" "Name=Quorvell Radio Player"
 has_line "$entry" "Terminal=false"
 has_line "$entry" "Categories=AudioVideo;Audio;Player;"
+has_line "$entry" "StartupWMClass=$id"
 
 # --- Installing again keeps what the user and the player changed. ---------
 printf 'Mine\r\n' > "$prefix/Playlists/playlists.ini"
@@ -115,20 +118,20 @@ log=$(DESTDIR="$stage" "$cmake" --install "$build" --prefix "/opt/qv player" 2>&
 [ -x "$stage/opt/qv player/qvplayer" ] || fail "DESTDIR: qvplayer is not under DESTDIR"
 [ -e "/opt/qv player" ] && fail "DESTDIR: files went to the prefix itself"
 same_bytes "$stage/opt/qv player/servers.ini" '[Servers]\r\nPortal=http://staged\r\n'
-has_line "$stage/opt/qv player/qvplayer.desktop" 'Exec="/opt/qv player/qvplayer"'
-has_line "$stage/opt/qv player/qvplayer.desktop" 'Path=/opt/qv player'
+has_line "$stage/opt/qv player/$id.desktop" 'Exec="/opt/qv player/qvplayer"'
+has_line "$stage/opt/qv player/$id.desktop" 'Path=/opt/qv player'
 
 # --- Characters the Exec key must quote or escape. -------------------------
 odd="$tmp/odd \"q\" \$x 50%"
 install_to "$odd"
-desktop-file-validate "$odd/qvplayer.desktop" || fail "the odd folder's qvplayer.desktop does not validate"
-has_line "$odd/qvplayer.desktop" 'Exec="'"$tmp"'/odd \\"q\\" \\$x 50%%/qvplayer"'
-has_line "$odd/qvplayer.desktop" "Path=$odd"
+desktop-file-validate "$odd/$id.desktop" || fail "the odd folder's $id.desktop does not validate"
+has_line "$odd/$id.desktop" 'Exec="'"$tmp"'/odd \\"q\\" \\$x 50%%/qvplayer"'
+has_line "$odd/$id.desktop" "Path=$odd"
 
 # --- scripts/layout with a relative folder, then the demo portal. ---------
 (cd "$tmp" && "$src/scripts/layout" dist "$build" > /dev/null) || fail "scripts/layout failed"
 dist="$tmp/dist"
-has_line "$dist/qvplayer.desktop" "Exec=$dist/qvplayer"
+has_line "$dist/$id.desktop" "Exec=$dist/qvplayer"
 has_line "$dist/servers.ini" $'Portal=http://www.quorvell.example\r'
 out="$tmp/portal.out"
 "$portal" --port 0 --radio-bind "" --quiet --servers-ini "$dist/servers.ini" > "$out" 2>&1 &

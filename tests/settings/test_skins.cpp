@@ -67,6 +67,13 @@ private slots:
         QCOMPARE(SkinEngine::listSkins(dir_.filePath("missing")), QStringList());
         QDir().mkpath(dir_.filePath("empty"));
         QCOMPARE(SkinEngine::listSkins(dir_.filePath("empty")), QStringList());
+
+        // A user's folder beside the shipped skins: a name of the user's
+        // hides the shipped skins of that name, the others are listed too.
+        write(dir_.filePath("shipped/alpha/Options.dat"), "");
+        write(dir_.filePath("shipped/beta.asz"), "");
+        QCOMPARE(SkinEngine::listSkins({skins(), dir_.filePath("shipped")}),
+                 QStringList({"a", "alpha", "alpha", "beta", "c", "c", "Zeta"}));
     }
 
     void hueOffsetTurnsTheDrawnColours() {

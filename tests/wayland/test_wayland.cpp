@@ -218,7 +218,7 @@ std::optional<View> findView(qint64 pid, const QString& role, const QString& des
 }
 
 QString toplevelOf(const QString& caption) {
-    return QStringLiteral("top-level window '%1' of qvplayer").arg(caption);
+    return QStringLiteral("top-level window '%1' of " QV_APP_ID).arg(caption);
 }
 
 // A screenshot of the whole output, through weston's screenshooter.
@@ -400,7 +400,7 @@ private slots:
         // On the wire: the app id, and the splash names the main window as
         // its parent.
         const QString log = QString::fromUtf8(readAll(wire));
-        QVERIFY(log.contains(QLatin1String("set_app_id(\"qvplayer\")")));
+        QVERIFY(log.contains(QLatin1String("set_app_id(\"" QV_APP_ID "\")")));
         static const QRegularExpression toplevel(
             QStringLiteral("-> (xdg_toplevel@\\d+)\\.set_title\\(\"([^\"]*)\"\\)"));
         QMap<QString, QString> titles; // caption -> object
