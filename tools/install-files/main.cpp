@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the installation's generated files into a directory at build time:
-// "servers.ini" with the built-in server addresses and the icon "qvplayer.png".
-// Both come from the program's own code, so they cannot drift from it.
+// "servers.ini" with the built-in server addresses, the icon "qvplayer.png"
+// and, for the desktop's icon theme, icons/NxN.png and icons/scalable.svg.
+// All come from the program's own code, so they cannot drift from it.
 #include "error.h"
 #include "programpicture.h"
 #include "servers.h"
@@ -15,6 +16,7 @@
 namespace {
 
 constexpr int kIconSize = 256;
+constexpr int kThemeSizes[] = {48, 64, 128, 256};
 
 int fail(const QString& text) {
     std::fprintf(stderr, "install-files: %s\n", qPrintable(text));
@@ -32,7 +34,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
-    if (!dir.mkpath(QStringLiteral(".")))
+    if (!dir.mkpath(QStringLiteral("icons")))
         return fail(QStringLiteral("cannot create ") + dir.absolutePath());
     try {
         const qv::Servers defaults = qv::Servers::defaults();
@@ -42,12 +44,20 @@ int main(int argc, char* argv[]) {
         if (!(qv::Servers::load(ini) == defaults))
             return fail(ini + QStringLiteral(" does not read back as the built-in addresses"));
 
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!qv::programPicture(kIconSize).save(&buffer, "PNG"))
-            return fail(QStringLiteral("cannot encode the icon as PNG"));
-        qv::text::writeBytes(dir.filePath(QStringLiteral("qvplayer.png")), png);
+        const auto writePng = [&](int size, const QString& name) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            if (!qv::programPicture(size).save(&buffer, "PNG"))
+                throw qv::Error(QStringLiteral("cannot encode the icon as PNG"));
+            qv::text::writeBytes(dir.filePath(name), png);
+        };
+        writePng(kIconSize, QStringLiteral("qvplayer.png"));
+        // The desktop's icon theme sizes, for a system-wide installation.
+        for (const int size : kThemeSizes)
+            writePng(size, QStringLiteral("icons/%1x%1.png").arg(size));
+        qv::text::writeBytes(dir.filePath(QStringLiteral("icons/scalable.svg")),
+                             qv::programPictureSvg());
     } catch (const qv::Error& e) {
         return fail(e.text());
     }
