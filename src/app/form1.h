@@ -38,6 +38,8 @@ namespace qv {
 
 class HotkeyRoute;
 class MediaControls;
+class SongNotifier;
+class SuspendInhibitor;
 class MediaPlayer;
 class SkinEngine;
 class ClickLabel;
@@ -261,6 +263,12 @@ public:
     // Offers the player to the desktop's media controls (MPRIS) on the
     // session bus; without a bus the player runs without them.
     void startMediaControls();
+    // Song notifications and the hold on suspend, following the player.
+    void startDesktopComforts();
+    void applyNotifications(bool on);
+    // How long playback may stay stopped before suspend is allowed again:
+    // longer than the tick takes to go on to the next song.
+    int stoppedReleaseMs = 3000;
 
     // The list pair that play control works on: the first list whose own
     // visibility is on, so the answer is the same while the window is
@@ -392,6 +400,8 @@ public:
     TrayHosts* trayHosts = nullptr; // the desktop's tray hosts, as Qt sees them
     HotkeyRoute* hotkeys = nullptr; // the system-wide key combinations
     MediaControls* mediaControls = nullptr;
+    SongNotifier* songNotifier = nullptr;         // a bubble for each new song
+    SuspendInhibitor* suspendInhibitor = nullptr; // no suspend while music plays
 
     // ---- Hidden holders: the program's working state ----
     QStringList ListBox2;                    // song links of ListBox1's rows

@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "secondarywindows.h"
 #include "servertime.h"
+#include "settingkeys.h"
 #include "windowing.h"
 
 #include <QApplication>
@@ -53,6 +54,8 @@ std::unique_ptr<Form1> startProgram(std::unique_ptr<MediaPlayer> player, UpdateC
     // Only now: the desktop's commands need the windows and must not run
     // while the check holds the player.
     form1->startMediaControls();
+    form1->startDesktopComforts();
+    form1->applyNotifications(settings::read(IniFile::settings(), settings::kNotifyNewSong));
     return form1;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's share of the desktop's media controls: what they show
-// and the buttons their commands press.
+// and the buttons their commands press; and of the song notifications and
+// the hold on suspend, which follow the same state.
+#include "desktopcomforts.h"
 #include "form1.h"
 #include "mediacontrols.h"
 #include "mediaplayer.h"
@@ -9,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cmath>
+#include <memory>
 
 namespace qv {
 
@@ -62,6 +65,53 @@ private:
 };
 
 } // namespace
+
+void Form1::startDesktopComforts() {
+    if (songNotifier)
+        return;
+    songNotifier = new SongNotifier(QDBusConnection::sessionBus(), this);
+    suspendInhibitor = new SuspendInhibitor(QDBusConnection::sessionBus(), this);
+    auto* stopped = new QTimer(this);
+    stopped->setSingleShot(true);
+    const auto follow = [this, stopped] {
+        const QString status = PlayerButtons(*this).state().playbackStatus;
+        if (status == QLatin1String("Playing")) {
+            stopped->stop();
+            suspendInhibitor->setPlaying(true);
+        } else if (status == QLatin1String("Paused")) {
+            stopped->stop();
+            suspendInhibitor->setPlaying(false);
+        } else if (suspendInhibitor->holding() && !stopped->isActive()) {
+            // A song's end is followed by the next song: one hold across.
+            stopped->start(stoppedReleaseMs);
+        }
+    };
+    connect(stopped, &QTimer::timeout, suspendInhibitor, [this] {
+        if (WindowsMediaPlayer1->playState() != MediaPlayer::PlayState::Playing)
+            suspendInhibitor->setPlaying(false);
+    });
+    connect(WindowsMediaPlayer1, &MediaPlayer::StatusChange, suspendInhibitor, follow);
+    connect(WindowsMediaPlayer1, &MediaPlayer::CurrentItemChange, suspendInhibitor, follow);
+
+    // A song keeps its row's title; the radio announces each of its titles.
+    auto announced = std::make_shared<QString>();
+    connect(WindowsMediaPlayer1, &MediaPlayer::CurrentItemChange, songNotifier, [this, announced] {
+        *announced = PlayerButtons(*this).state().title;
+        songNotifier->announce(*announced);
+    });
+    connect(WindowsMediaPlayer1, &MediaPlayer::MediaChange, songNotifier, [this, announced] {
+        const QString title = PlayerButtons(*this).state().title;
+        if (title != *announced) {
+            *announced = title;
+            songNotifier->announce(title);
+        }
+    });
+}
+
+void Form1::applyNotifications(bool on) {
+    if (songNotifier)
+        songNotifier->setEnabled(on);
+}
 
 void Form1::startMediaControls() {
     if (mediaControls)

@@ -11,3 +11,4 @@ Q_DECLARE_LOGGING_CATEGORY(lcPlayer)   // "qv.player": the media engine and the 
 Q_DECLARE_LOGGING_CATEGORY(lcMpris)    // "qv.mpris": the media controls on the session bus
 Q_DECLARE_LOGGING_CATEGORY(lcUpdate)   // "qv.update": the update check and installer
 Q_DECLARE_LOGGING_CATEGORY(lcSettings) // "qv.settings": settings.ini and servers.ini
+Q_DECLARE_LOGGING_CATEGORY(lcDesktop)  // "qv.desktop": song notifications, the hold on suspend

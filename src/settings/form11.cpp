@@ -145,7 +145,6 @@ void Form11::buildGeneral() {
     sCheckBox8 = new QCheckBox(QStringLiteral("Minimize to tray instead of minimizing"), sPanel1);
     sCheckBox13 = new QCheckBox(QStringLiteral("Show trayicon allways"), sPanel1);
     sCheckBox14 = new QCheckBox(QStringLiteral("Notification when playing new song "), sPanel1);
-    sCheckBox14->setEnabled(false);
     sCheckBox15 = new QCheckBox(QStringLiteral("Normalize loudness"), sPanel1);
     sBitBtn3 = new QPushButton(QStringLiteral("Reset settings to defaults"), sPanel1);
     sBitBtn3->setAutoDefault(false);
@@ -355,6 +354,7 @@ void Form11::FormShow() {
         load(sCheckBox11, settings::read(ini, settings::kCheckForUpdates), nullptr);
         load(sCheckBox8, settings::read(ini, settings::kMinimizeToTray), nullptr);
         load(sCheckBox13, settings::read(ini, settings::kShowTrayIcon), nullptr);
+        load(sCheckBox14, settings::read(ini, settings::kNotifyNewSong), nullptr);
         load(sCheckBox15, settings::read(ini, settings::kNormalizeLoudness), nullptr);
         load(sCheckBox3, settings::read(ini, settings::kSkinEnabled), &Form11::sCheckBox3Click);
 
@@ -458,6 +458,7 @@ void Form11::sBitBtn1Click() {
         write(ini, kReportStarts, sCheckBox12->isChecked());
         write(ini, kMinimizeToTray, sCheckBox8->isChecked());
         write(ini, kShowTrayIcon, sCheckBox13->isChecked());
+        write(ini, kNotifyNewSong, sCheckBox14->isChecked());
         write(ini, kNormalizeLoudness, sCheckBox15->isChecked());
 
         SkinEngine& skins = *form1_.sSkinManager1;
@@ -473,6 +474,7 @@ void Form11::sBitBtn1Click() {
         }
 
         form1_.applyTray(read(ini, kShowTrayIcon), read(ini, kMinimizeToTray));
+        form1_.applyNotifications(read(ini, kNotifyNewSong));
         form1_.applyLevelling(read(ini, kNormalizeLoudness));
     });
 }

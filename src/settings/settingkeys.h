@@ -55,6 +55,7 @@ inline constexpr Flag kReportStarts{"General", "Reportstarts", true};
 inline constexpr Flag kMinimizeToTray{"General", "MinimizeToTray", true};
 inline constexpr Flag kShowTrayIcon{"General", "ShowTrayicon", true};
 inline constexpr Flag kNormalizeLoudness{"General", "NormalizeLoudness", false};
+inline constexpr Flag kNotifyNewSong{"General", "NotifyNewSong", false};
 
 // [Hotkeys]: the combinations as shortcut text, and whether each row is ticked.
 inline constexpr Flag kHotkeysEnabled{"Hotkeys", "General_enabled", false};

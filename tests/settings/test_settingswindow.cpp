@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "desktopcomforts.h"
 #include "fakemediaplayer.h"
 #include "form1.h"
 #include "globalhotkeys.h"
@@ -93,7 +94,8 @@ private slots:
                  "[Skin]\r\nEnabled=1\r\nName=WMP 2008\r\nEXTBorders=1\r\n"
                  "Glowing=1\r\nHUE_enabled=0\r\nHUE=0\r\n"
                  "[General]\r\nCeckforupdates=1\r\nReportstarts=1\r\n"
-                 "MinimizeToTray=1\r\nShowTrayicon=1\r\nNormalizeLoudness=0\r\n");
+                 "MinimizeToTray=1\r\nShowTrayicon=1\r\nNotifyNewSong=0\r\n"
+                 "NormalizeLoudness=0\r\n");
         QVERIFY(settings().isVisible()); // Apply keeps the window open
         QVERIFY(hotkeys_->calls.contains(
             QStringLiteral("+%1:%2").arg(id(Form1::PlayPauseKey)).arg(kCtrlAltP)));
@@ -166,10 +168,12 @@ private slots:
         QVERIFY(form1_->isEnabled());
     }
 
-    // Songs, never the radio, at one loudness as the file says from the
-    // start; "Apply" switches at once, and a reset unticks the box.
-    void normalizeLoudness() {
-        start({"[General]", "NormalizeLoudness=1"});
+    // Song notifications and songs (never the radio) at one loudness, as
+    // the file says from the start; "Apply" switches at once, and a reset
+    // unticks the boxes.
+    void notificationsAndLoudness() {
+        start({"[General]", "NormalizeLoudness=1", "NotifyNewSong=1"});
+        QVERIFY(form1_->songNotifier->enabled());
         auto& player = static_cast<qv::FakeMediaPlayer&>(*form1_->WindowsMediaPlayer1);
         QVERIFY(player.levelling());
         const qv::Servers& servers = qv::Servers::current();
@@ -178,6 +182,9 @@ private slots:
         QCOMPARE(player.levelledSong("http://elsewhere.example/audio/download/0180017"), QString());
 
         form1_->Settings1Click();
+        QVERIFY(settings().sCheckBox14->isEnabled());
+        QVERIFY(settings().sCheckBox14->isChecked());
+        click(settings().sCheckBox14);
         QVERIFY(settings().sCheckBox15->isChecked());
         QCOMPARE(settings().sCheckBox15->text(), "Normalize loudness");
         // On its box: the caption is shorter than the row.
@@ -186,14 +193,20 @@ private slots:
         QVERIFY(player.levelling()); // only Apply acts
         click(settings().sBitBtn1);
         QVERIFY(!player.levelling());
+        QVERIFY(!form1_->songNotifier->enabled());
+        QVERIFY(settingsFile().contains("NotifyNewSong=0\r\n"));
         QVERIFY(settingsFile().contains("NormalizeLoudness=0\r\n"));
         QTest::mouseClick(settings().sCheckBox15, Qt::LeftButton, {}, box);
         click(settings().sBitBtn1);
         QVERIFY(player.levelling());
 
         messages_->answers = {true};
+        click(settings().sCheckBox14);
+        click(settings().sBitBtn1);
+        QVERIFY(form1_->songNotifier->enabled());
         click(settings().sBitBtn3); // reset
         QVERIFY(!settings().sCheckBox15->isChecked());
+        QVERIFY(!settings().sCheckBox14->isChecked());
     }
 
     void hotkeyRegistrationAndDispatch() {
