@@ -71,8 +71,7 @@ void SongNotifier::announce(const QString& title) {
         const QDBusPendingReply<uint> reply = *watcher;
         if (reply.isError()) {
             if (!std::exchange(missingTold_, true))
-                qCDebug(lcDesktop).noquote()
-                    << "no song notifications:" << reply.error().message();
+                qCDebug(lcDesktop).noquote() << "no song notifications:" << reply.error().message();
         } else {
             missingTold_ = false;
             shown_ = reply.value();
@@ -130,8 +129,7 @@ void SuspendInhibitor::inhibit() {
         asking_ = false;
         const QDBusPendingReply<QDBusObjectPath> reply = *watcher;
         if (reply.isError()) {
-            qCDebug(lcDesktop).noquote()
-                << "suspend is not held back:" << reply.error().message();
+            qCDebug(lcDesktop).noquote() << "suspend is not held back:" << reply.error().message();
             return;
         }
         const QString handle = reply.value().path();
@@ -143,10 +141,9 @@ void SuspendInhibitor::inhibit() {
 }
 
 void SuspendInhibitor::release(const QString& handle, bool wait) {
-    const QDBusMessage call =
-        QDBusMessage::createMethodCall(kPortalService, handle,
-                                       QStringLiteral("org.freedesktop.portal.Request"),
-                                       QStringLiteral("Close"));
+    const QDBusMessage call = QDBusMessage::createMethodCall(
+        kPortalService, handle, QStringLiteral("org.freedesktop.portal.Request"),
+        QStringLiteral("Close"));
     if (wait) {
         bus_.call(call, QDBus::Block, kClosingWaitMs);
         return;

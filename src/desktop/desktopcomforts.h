@@ -55,10 +55,10 @@ private:
     void release(const QString& handle, bool wait);
 
     QDBusConnection bus_;
-    bool wanted_ = false;   // a hold is asked for or held
-    bool asking_ = false;   // the Inhibit call is under way
+    bool wanted_ = false; // a hold is asked for or held
+    bool asking_ = false; // the Inhibit call is under way
     QDBusPendingReply<QDBusObjectPath> asked_;
-    QString handle_;        // the held request's object path
+    QString handle_; // the held request's object path
 };
 
 } // namespace qv

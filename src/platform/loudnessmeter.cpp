@@ -18,20 +18,10 @@ namespace {
 
 using mpv::api;
 
-// Audio only, decoded untimed into nothing, through the loudness filter; the
-// file stays open at its end so the filter's figures can be read there.
+// Besides the headless options: decoded untimed into nothing, through the
+// loudness filter; the file stays open at its end so the filter's figures
+// can be read there.
 constexpr const char* kOptions[][2] = {
-    {"config", "no"},
-    {"load-scripts", "no"},
-    {"terminal", "no"},
-    {"vo", "null"},
-    {"vid", "no"},
-    {"idle", "yes"},
-    {"ytdl", "no"},
-    {"input-default-bindings", "no"},
-    {"network-timeout", "15"},
-    {"tls-verify", "yes"},
-    {"audio-display", "no"},
     {"ao", "null"},
     {"ao-null-untimed", "yes"},
     {"keep-open", "yes"},
@@ -72,11 +62,11 @@ struct LoudnessMeter::Run {
             if (code < 0)
                 throw Error(QStringLiteral("%1: %2").arg(what, mpv::errorText(code)));
         };
-        const auto setOption = [&](const QByteArray& name, const QByteArray& value) {
-            check(api().mpv_set_option_string(h, name.constData(), value.constData()),
-                  QStringLiteral("The loudness meter rejected the option %1")
-                      .arg(QString::fromUtf8(name)));
+        const auto setOption = [h](const QByteArray& name, const QByteArray& value) {
+            mpv::setOption(h, name, value);
         };
+        for (const auto& [name, value] : mpv::kHeadlessOptions)
+            setOption(name, value);
         for (const auto& [name, value] : kOptions)
             setOption(name, value);
         for (const QString& option : extraOptions) {

@@ -36,6 +36,13 @@ QString errorText(int code) {
     return QString::fromUtf8(api().mpv_error_string(code));
 }
 
+void setOption(mpv_handle* handle, const QByteArray& name, const QByteArray& value) {
+    if (const int code = api().mpv_set_option_string(handle, name.constData(), value.constData());
+        code < 0)
+        throw Error(QStringLiteral("The media engine rejected the option %1=%2: %3")
+                        .arg(QString::fromUtf8(name), QString::fromUtf8(value), errorText(code)));
+}
+
 mpv_handle* create() {
     const Api& a = api();
     if (!a.error.isEmpty())

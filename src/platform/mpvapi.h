@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <mpv/client.h>
@@ -41,5 +42,26 @@ QString errorText(int code);
 // A new handle with LC_NUMERIC set as libmpv needs it; throws Error when
 // libmpv cannot be loaded or started.
 mpv_handle* create();
+
+// The options every handle of the program starts with: audio only,
+// headless, no user configuration, network reads that give up, and, like
+// the page transfers, a server whose certificate the system does not trust
+// plays nothing (libmpv checks no certificate unless told to).
+inline constexpr const char* kHeadlessOptions[][2] = {
+    {"config", "no"},
+    {"load-scripts", "no"},
+    {"terminal", "no"},
+    {"vo", "null"},
+    {"vid", "no"},
+    {"idle", "yes"},
+    {"ytdl", "no"},
+    {"input-default-bindings", "no"},
+    {"network-timeout", "15"},
+    {"tls-verify", "yes"},
+    {"audio-display", "no"},
+};
+
+// Sets an option before mpv_initialize; throws Error naming it when refused.
+void setOption(mpv_handle* handle, const QByteArray& name, const QByteArray& value);
 
 } // namespace qv::mpv

@@ -23,23 +23,10 @@ namespace {
 
 using mpv::api;
 
-// Built-in options: audio only, headless, no user configuration, network
-// reads that give up. The tiny probe size keeps libavformat from reading
-// seconds of an endless stream before playing it; songs open as fast as before.
+// The player's options besides the headless ones. The tiny probe size keeps
+// libavformat from reading seconds of an endless stream before playing it;
+// songs open as fast as before.
 constexpr const char* kOptions[][2] = {
-    {"config", "no"},
-    {"load-scripts", "no"},
-    {"terminal", "no"},
-    {"vo", "null"},
-    {"vid", "no"},
-    {"idle", "yes"},
-    {"ytdl", "no"},
-    {"input-default-bindings", "no"},
-    {"network-timeout", "15"},
-    // Like the page transfers: a server whose certificate the system does not
-    // trust plays nothing (libmpv checks no certificate unless told to).
-    {"tls-verify", "yes"},
-    {"audio-display", "no"},
     {"demuxer-lavf-probesize", "32"},
     // The queued song is opened while the current one is ending, so libmpv
     // goes on to it without closing its audio output.
@@ -109,11 +96,11 @@ struct MpvPlayer::Engine {
         mpv_handle* const h = mpv::create();
         auto destroy = qScopeGuard([&] { a.mpv_terminate_destroy(h); });
 
-        const auto setOption = [&](const QByteArray& name, const QByteArray& value) {
-            check(a.mpv_set_option_string(h, name.constData(), value.constData()),
-                  QStringLiteral("The media engine rejected the option %1=%2")
-                      .arg(QString::fromUtf8(name), QString::fromUtf8(value)));
+        const auto setOption = [h](const QByteArray& name, const QByteArray& value) {
+            mpv::setOption(h, name, value);
         };
+        for (const auto& [name, value] : mpv::kHeadlessOptions)
+            setOption(name, value);
         for (const auto& [name, value] : kOptions)
             setOption(name, value);
         setOption("volume", QByteArray::number(volume));
