@@ -9,6 +9,7 @@
 //   servers.ini), so the figures hold the player alone; --portal-log: that
 //   portal's request log, to tell whether it served requests while the CPU
 //   was measured. Without them the portal runs in this process.
+//   QV_BENCH_LEVELLING=1: with "Normalize loudness" on.
 //
 // Prints "key value..." lines on stdout (bench/play makes the table):
 //   playing_ms MEDIAN MIN MAX, moving_ms MEDIAN MIN MAX, cpu_percent P,
@@ -124,6 +125,9 @@ int main(int argc, char** argv) {
         std::make_unique<qv::MpvPlayer>(nullptr, QStringList{QStringLiteral("ao=") + ao}),
         qv::UpdateCheck::Skip);
     qv::MediaPlayer& player = *form1->WindowsMediaPlayer1;
+    const bool levelling = qgetenv("QV_BENCH_LEVELLING") == "1";
+    if (levelling)
+        form1->applyLevelling(true);
     form1->ComboBox1->setEditText(QStringLiteral("Jazz"));
     form1->sBitBtn5->click();
     if (form1->ListBox1->count() == 0)
@@ -203,7 +207,8 @@ int main(int argc, char** argv) {
     std::printf("moving_ms %.1f %.1f %.1f\n", m.median, m.min, m.max);
     std::printf("cpu_percent %.2f\n", cpu);
     std::printf("rss_mb %.1f\n", rss);
-    std::printf("note qvplayer: audio output \"%s\", the demo portal %s%s%s\n", qPrintable(ao),
+    std::printf("note qvplayer%s: audio output \"%s\", the demo portal %s%s%s\n",
+                levelling ? " with \"Normalize loudness\" on" : "", qPrintable(ao),
                 external ? "in another process (not counted)" : "in the same process (counted)",
                 stillPlaying ? "" : "; the song had ended before the 20 s were up",
                 portalIdle ? "" : "; the portal served requests during the CPU measurement");
