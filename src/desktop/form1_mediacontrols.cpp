@@ -71,7 +71,7 @@ void Form1::startDesktopComforts() {
         return;
     songNotifier = new SongNotifier(QDBusConnection::sessionBus(), this);
     suspendInhibitor = new SuspendInhibitor(QDBusConnection::sessionBus(), this);
-    auto* stopped = new QTimer(this);
+    auto* stopped = new QTimer(suspendInhibitor);
     stopped->setSingleShot(true);
     const auto follow = [this, stopped] {
         const QString status = PlayerButtons(*this).state().playbackStatus;

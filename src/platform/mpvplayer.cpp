@@ -633,20 +633,24 @@ struct MpvPlayer::Engine {
     // freeze the window just when the next song is handed over.
     void open(const QString& address) {
         start();
-        const mpv::Api& a = api();
-        int no = 0;
-        check(a.mpv_set_property_async(handle, 0, "pause", MPV_FORMAT_FLAG, &no),
-              QStringLiteral("The media player could not start playing"));
         // A song not measured yet waits briefly for its measurement, so that
-        // it starts at its gain; the song before plays on meanwhile.
+        // it starts at its gain; the song before plays on meanwhile, or
+        // stays paused.
         const QString song = songFor(address);
         std::optional<double> gain;
         if (!song.isEmpty())
             gain = meter->gainOf(song);
         deferred.reset();
         measureWait.stop();
-        if (song.isEmpty() || gain)
-            sendOpen(address, gain, openings + 1);
+        if (song.isEmpty() || gain) {
+            const bool wasPaused = std::exchange(paused, false);
+            try {
+                sendOpen(address, gain, openings + 1);
+            } catch (const Error&) {
+                paused = wasPaused;
+                throw;
+            }
+        }
         ++openings;
         awaitingEntry = true;
         entry = lastEntry = -1;
@@ -667,8 +671,13 @@ struct MpvPlayer::Engine {
         setStatus(QStringLiteral("Opening..."));
     }
 
-    // loadfile replace; its answer is told by the request's number.
+    // loadfile replace; its answer is told by the request's number. It
+    // plays at once unless paused while it waited.
     void sendOpen(const QString& address, std::optional<double> gain, uint64_t request) {
+        int no = 0;
+        if (!paused)
+            check(api().mpv_set_property_async(handle, 0, "pause", MPV_FORMAT_FLAG, &no),
+                  QStringLiteral("The media player could not start playing"));
         const QByteArray utf8 = address.toUtf8();
         const QByteArray options = gainOption(gain);
         const char* command[] = {"loadfile", utf8.constData(), "replace",

@@ -41,9 +41,10 @@ private:
     }
     // What the desktop was asked, oldest first.
     static QJsonArray calls(const QString& kind) {
-        const QJsonArray all = QJsonDocument::fromJson(
-                                   control(QStringLiteral("Calls")).arguments().value(0).toString().toUtf8())
-                                   .array();
+        const QJsonArray all =
+            QJsonDocument::fromJson(
+                control(QStringLiteral("Calls")).arguments().value(0).toString().toUtf8())
+                .array();
         QJsonArray some;
         for (const QJsonValue& c : all) {
             if (c[QLatin1String("call")].toString() == kind)
