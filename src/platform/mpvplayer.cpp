@@ -548,7 +548,7 @@ struct MpvPlayer::Engine {
         const Deferred opening = *std::exchange(deferred, std::nullopt);
         measureWait.stop();
         try {
-            sendOpen(opening.url, gain, openings);
+            sendOpen(opening.url, gain, openings, true);
         } catch (const Error& e) {
             finish(Stop::Failed, e.text());
             return;
@@ -672,18 +672,27 @@ struct MpvPlayer::Engine {
     }
 
     // loadfile replace; its answer is told by the request's number. It
-    // plays at once unless paused while it waited.
-    void sendOpen(const QString& address, std::optional<double> gain, uint64_t request) {
+    // plays at once unless paused while it waited. A song that waited is
+    // handed over before the pause ends, so that what a paused song left in
+    // the audio output is dropped rather than heard.
+    void sendOpen(const QString& address, std::optional<double> gain, uint64_t request,
+                  bool waited = false) {
         int no = 0;
-        if (!paused)
-            check(api().mpv_set_property_async(handle, 0, "pause", MPV_FORMAT_FLAG, &no),
-                  QStringLiteral("The media player could not start playing"));
+        const auto play = [&] {
+            if (!paused)
+                check(api().mpv_set_property_async(handle, 0, "pause", MPV_FORMAT_FLAG, &no),
+                      QStringLiteral("The media player could not start playing"));
+        };
+        if (!waited)
+            play();
         const QByteArray utf8 = address.toUtf8();
         const QByteArray options = gainOption(gain);
         const char* command[] = {"loadfile", utf8.constData(), "replace",
                                  options.isEmpty() ? nullptr : options.constData(), nullptr};
         check(api().mpv_command_async(handle, request, command),
               QStringLiteral("The media player could not open %1").arg(address));
+        if (waited)
+            play();
     }
 
     // Forgets what was known of the media before: the next entry starts.
