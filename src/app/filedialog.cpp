@@ -3,6 +3,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <utility>
 
 namespace qv {
@@ -22,14 +23,23 @@ FileDialog::Script FileDialog::setScript(Script script) {
     return std::exchange(qv::script(), std::move(script));
 }
 
+QString FileDialog::suffixFor(const QString& chosen) const {
+    static const QRegularExpression pattern(QStringLiteral("\\(\\s*\\*\\.([^\\s)*]+)"));
+    const QRegularExpressionMatch match = pattern.match(chosen);
+    return match.hasMatch() ? match.captured(1) : defaultSuffix;
+}
+
 QString FileDialog::withSuffix(const QString& path) const {
-    if (defaultSuffix.isEmpty() || !QFileInfo(path).suffix().isEmpty())
+    const QString suffix = suffixFor(chosenFilter);
+    if (suffix.isEmpty() || !QFileInfo(path).suffix().isEmpty())
         return path;
-    return path + QLatin1Char('.') + defaultSuffix;
+    return path + QLatin1Char('.') + suffix;
 }
 
 bool FileDialog::execute(QWidget* parent) {
     std::optional<QString> chosen;
+    if (chosenFilter.isEmpty())
+        chosenFilter = filter;
     if (script()) {
         chosen = script()(*this);
     } else {
@@ -38,12 +48,20 @@ bool FileDialog::execute(QWidget* parent) {
         dialog.setAcceptMode(mode == Mode::Save ? QFileDialog::AcceptSave
                                                 : QFileDialog::AcceptOpen);
         dialog.setFileMode(mode == Mode::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        dialog.setNameFilters({filter, QStringLiteral("All files (*)")});
-        dialog.setDefaultSuffix(defaultSuffix);
+        dialog.setNameFilters(QStringList{filter} + otherFilters +
+                              QStringList{QStringLiteral("All files (*)")});
+        dialog.selectNameFilter(chosenFilter);
+        // The dialog adds the suffix itself: it must follow the filter chosen.
+        dialog.setDefaultSuffix(suffixFor(chosenFilter));
+        QObject::connect(
+            &dialog, &QFileDialog::filterSelected, &dialog,
+            [this, &dialog](const QString& now) { dialog.setDefaultSuffix(suffixFor(now)); });
         if (!fileName.isEmpty())
             dialog.selectFile(fileName);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             chosen = dialog.selectedFiles().constFirst();
+            chosenFilter = dialog.selectedNameFilter();
+        }
     }
     if (!chosen || chosen->isEmpty())
         return false;

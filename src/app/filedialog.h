@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -28,12 +29,20 @@ public:
     const QString filter;
     const QString defaultSuffix;
     QString fileName;
+    // Filters offered after `filter`, before "All files (*)".
+    QStringList otherFilters;
+    // The filter chosen last; the dialog opens on it (on `filter` at first).
+    // A name typed without an extension gets that filter's, as long as it
+    // names one ("*.ext"), else defaultSuffix.
+    QString chosenFilter;
 
-    // The script gets the dialog and answers a path, or nothing for Cancel.
-    using Script = std::function<std::optional<QString>(const FileDialog&)>;
+    // The script gets the dialog and answers a path, or nothing for Cancel;
+    // it chooses a filter by setting chosenFilter.
+    using Script = std::function<std::optional<QString>(FileDialog&)>;
     static Script setScript(Script script);
 
 private:
+    QString suffixFor(const QString& filter) const;
     QString withSuffix(const QString& path) const;
 };
 

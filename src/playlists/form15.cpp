@@ -3,8 +3,10 @@
 
 #include "boundary.h"
 #include "form1.h"
+#include "messages.h"
+#include "playlistformats.h"
 #include "playliststore.h"
-#include "textfile.h"
+#include "servers.h"
 
 #include <QPushButton>
 
@@ -31,14 +33,18 @@ void Form15::sButton1Click() {
         close();
         // The names are read and written before the copy is put in place, so
         // a failed names step leaves no file behind. The copy is read and
-        // written beside its place first: a file that cannot be read, or a
-        // disk too full to hold it, must not leave a listed name without a
-        // playlist.
-        const QByteArray bytes = text::readBytes(form1_.OpenDialog1.fileName);
-        const auto copy = playlist::stageBytes(Base::Exe, *name, bytes);
+        // written beside its place first: a file that cannot be read (or
+        // holds no song), or a disk too full to hold it, must not leave a
+        // listed name without a playlist.
+        const QString& portal = Servers::current().portal;
+        const playlist::Imported imported =
+            playlist::importFile(form1_.OpenDialog1.fileName, portal);
+        const auto copy = playlist::stageBytes(Base::Exe, *name, imported.bytes);
         form1_.loadNames();
         form1_.saveNames(playlist::withLines(form1_.playlists, {*name}));
         copy->commit();
+        if (imported.leftOut > 0)
+            messages::information(playlist::importLeftOutText(imported.leftOut, portal));
     });
 }
 

@@ -3,9 +3,13 @@
 
 #include "accessibility.h"
 #include "boundary.h"
+#include "filedialog.h"
 #include "form1.h"
 #include "listrows.h"
+#include "messages.h"
+#include "playlistformats.h"
 #include "playliststore.h"
+#include "servers.h"
 #include "textfile.h"
 
 #include <QComboBox>
@@ -64,10 +68,28 @@ void Form16::FormShow() {
 
 void Form16::sBitBtn1Click() {
     guarded([&] {
-        if (!form1_.SaveDialog1.execute(this))
+        FileDialog& dialog = form1_.SaveDialog1;
+        if (!dialog.execute(this))
             return;
-        const QByteArray bytes = playlist::loadBytes(Base::Exe, rows::holder(*sComboBox1));
-        text::writeBytes(form1_.SaveDialog1.fileName, bytes);
+        const QString name = rows::holder(*sComboBox1);
+        const QByteArray bytes = playlist::loadBytes(Base::Exe, name);
+        const QString& portal = Servers::current().portal;
+        playlist::Exported exported;
+        switch (playlist::exportFormat(dialog.fileName, dialog.chosenFilter)) {
+        case playlist::Format::M3u:
+            exported = playlist::toM3u(text::fromBytes(bytes), portal);
+            break;
+        case playlist::Format::Xspf:
+            exported = playlist::toXspf(text::fromBytes(bytes), text::display(name), portal);
+            break;
+        case playlist::Format::Qvl:
+        case playlist::Format::Pls: // never chosen: PLS is read, not written
+            exported.bytes = bytes; // the own file, byte for byte
+            break;
+        }
+        text::writeBytes(dialog.fileName, exported.bytes);
+        if (exported.leftOut > 0)
+            messages::information(playlist::exportLeftOutText(exported.leftOut));
     });
     close();
 }

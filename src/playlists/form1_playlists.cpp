@@ -28,6 +28,7 @@ using playlist::Base;
 namespace {
 
 const QString kSelectSong = QStringLiteral("Please select a song first");
+const QString kImportFilter = QStringLiteral("Playlists (*.qvl *.m3u *.m3u8 *.pls *.xspf)");
 
 // Menu captions treat '&' as a mnemonic; names from files must show as written.
 QString menuCaption(const QString& name) {
@@ -98,6 +99,13 @@ void Form1::setUpPlaylists() {
                                               text::lines(playlists).contains(currentPlaylist()));
     });
 
+    // Beside the own files, the playlists other players write and read.
+    OpenDialog1.otherFilters = {kImportFilter, QStringLiteral("M3U playlist (*.m3u *.m3u8)"),
+                                QStringLiteral("PLS playlist (*.pls)"),
+                                QStringLiteral("XSPF playlist (*.xspf)")};
+    OpenDialog1.chosenFilter = kImportFilter;
+    SaveDialog1.otherFilters = {QStringLiteral("M3U8 playlist (*.m3u8)"),
+                                QStringLiteral("XSPF playlist (*.xspf)")};
     connect(Importplaylist1, &QAction::triggered, this, &Form1::Importplaylist1Click);
     connect(exportplaylist1, &QAction::triggered, this, &Form1::exportplaylist1Click);
     connect(Login3, &QAction::triggered, this, &Form1::Login3Click);

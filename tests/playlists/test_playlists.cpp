@@ -48,7 +48,8 @@ class TestPlaylists : public ProgramTest {
 
 private:
     qv::FakeMediaPlayer* player_ = nullptr;
-    std::optional<QString> chosenFile_; // what the next file dialog answers
+    std::optional<QString> chosenFile_;   // what the next file dialog answers
+    std::optional<QString> chosenFilter_; // and the filter it picks, if any
 
     QString file(const QString& name) const { return install_->path("Playlists/" + name); }
     QByteArray names() const { return readAll(file("playlists.ini")); }
@@ -93,6 +94,21 @@ private:
         form1_->PopupMenu1Popup(row < 0 ? QPoint(5, 10000) : rowPoint(form1_->sListBox1, row));
     }
 
+    // "File" > "Export playlist" of the first playlist to the answered file.
+    void exportAs(const QString& answer) {
+        chosenFile_ = answer;
+        form1_->exportplaylist1Click();
+        QTest::mouseClick(form1_->windows.form16->sBitBtn1, Qt::LeftButton);
+    }
+
+    // "File" > "Import playlist" of a file under a new name.
+    void importAs(const QString& source, const QString& name) {
+        chosenFile_ = source;
+        form1_->Importplaylist1Click();
+        form1_->windows.form15->sEdit1->setText(name);
+        QTest::mouseClick(form1_->windows.form15->sButton1, Qt::LeftButton);
+    }
+
     void newPlaylist(const QString& typed) {
         form1_->sBitBtn12Click();
         form1_->windows.form12->sEdit1->setText(typed);
@@ -105,7 +121,12 @@ private slots:
         install_->writeSettings({"[General]", "Reportstarts=0"});
         messages_ = std::make_unique<qv::MessageRecorder>();
         chosenFile_.reset();
-        qv::FileDialog::setScript([this](const qv::FileDialog&) { return chosenFile_; });
+        chosenFilter_.reset();
+        qv::FileDialog::setScript([this](qv::FileDialog& dialog) {
+            if (chosenFilter_)
+                dialog.chosenFilter = *chosenFilter_;
+            return chosenFile_;
+        });
     }
 
     void cleanup() {
@@ -614,6 +635,117 @@ private slots:
         QVERIFY(QFile::link("/proc/version", names));
         QVERIFY(importAs("Imp3").startsWith("Cannot create file"));
         QCOMPARE(QDir(file("")).entryList(QDir::AllEntries | QDir::Hidden), before);
+    }
+
+    // The typed extension decides the format, else the chosen filter; the
+    // own format stays a byte-for-byte copy.
+    void exportFormats_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("filter"); // empty: the one offered first
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray m3u = "#EXTM3U\n#EXTINF:-1,Song & 1\n"
+                               "http://www.quorvell.example/audio/download/0000001\n";
+        const QString xspf = "XSPF playlist (*.xspf)";
+        QTest::newRow("typed m3u8") << "out.m3u8" << QString() << "out.m3u8" << m3u;
+        QTest::newRow("M3U8 filter") << "out"
+                                     << "M3U8 playlist (*.m3u8)"
+                                     << "out.m3u8" << m3u;
+        QTest::newRow("XSPF filter") << "out" << xspf << "out.xspf" << QByteArray("<?xml");
+        QTest::newRow("typed qvl over XSPF filter")
+            << "out.qvl" << xspf << "out.qvl" << QByteArray("Song &amp; 1\r\n");
+        QTest::newRow("other extension, XSPF filter")
+            << "out.txt" << xspf << "out.txt" << QByteArray("<?xml");
+    }
+
+    void exportFormats() {
+        QFETCH(QString, answer);
+        QFETCH(QString, filter);
+        QFETCH(QString, written);
+        QFETCH(QByteArray, expected);
+        const QByteArray own = "Song &amp; 1\r\n" + songLink(1).toLatin1() + "\r\nOld\r\nold\r\n";
+        start("Mine\r\n", {{"Mine", own}});
+        QCOMPARE(form1_->SaveDialog1.otherFilters,
+                 QStringList({"M3U8 playlist (*.m3u8)", "XSPF playlist (*.xspf)"}));
+        if (!filter.isEmpty())
+            chosenFilter_ = filter;
+        exportAs(install_->path(answer));
+        const QByteArray bytes = readAll(install_->path(written));
+        if (written.endsWith(".qvl")) {
+            QCOMPARE(bytes, own);
+            QVERIFY(messages_->records.isEmpty());
+            return;
+        }
+        QVERIFY2(bytes.startsWith(expected), bytes.constData());
+        QCOMPARE(messages_->records.size(), 1);
+        QCOMPARE(messages_->records[0].kind, qv::MessageKind::Information);
+        QCOMPARE(messages_->records[0].text,
+                 "1 entry of the playlist was left out: its link names no song.");
+    }
+
+    // Other players' files come in as the portal's songs, told what was
+    // left out; the playlist shows them like its own.
+    void importOtherFormats() {
+        start("A\r\n", {{"A", "a\r\nx\r\n"}});
+        QCOMPARE(form1_->OpenDialog1.chosenFilter, "Playlists (*.qvl *.m3u *.m3u8 *.pls *.xspf)");
+        QCOMPARE(form1_->OpenDialog1.otherFilters.mid(1),
+                 QStringList({"M3U playlist (*.m3u *.m3u8)", "PLS playlist (*.pls)",
+                              "XSPF playlist (*.xspf)"}));
+        writeAll(install_->path("in.m3u"), "#EXTM3U\r\n#EXTINF:7,Caf\xE9 & Co\r\n"
+                                           "http://www.quorvell.example/audio/download/0180001\r\n"
+                                           "#EXTINF:7,Radio\r\nhttp://radio.example/live\r\n"
+                                           "/music/local.ogg\r\n");
+        importAs(install_->path("in.m3u"), "Imported");
+        QCOMPARE(names(), "A\r\nImported\r\n");
+        QCOMPARE(readAll(file("Imported.qvl")),
+                 "Caf\xC3\xA9 &amp; Co\r\nhttp://www.quorvell.example/listen/0180001/\r\n");
+        QCOMPARE(messages_->records.size(), 1);
+        QCOMPARE(messages_->records[0].kind, qv::MessageKind::Information);
+        QCOMPARE(messages_->records[0].text, "2 entries of the file were left out: they are no "
+                                             "songs of http://www.quorvell.example.");
+        form1_->sComboBox3->setEditText("Imported");
+        form1_->sButton4Click();
+        QCOMPARE(form1_->sListBox1->item(0)->text(), QString::fromUtf8("Café & Co"));
+    }
+
+    // A file with nothing to import is refused and leaves Playlists/ as it was.
+    void importRefusals_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("empty") << "empty.m3u8" << QByteArray() << " is empty.";
+        QTest::newRow("binary") << "song.pls" << QByteArray("ID3\x04\0\0\0\0\x01\x7f", 10)
+                                << " is not a playlist: it holds binary data.";
+    }
+
+    void importRefusals() {
+        QFETCH(QString, source);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        start("A\r\n", {{"A", "a\r\nx\r\n"}});
+        writeAll(install_->path(source), bytes);
+        const auto before = snapshot(file(""));
+        importAs(install_->path(source), "New");
+        QCOMPARE(messages_->texts(),
+                 QStringList({"The file \"" + install_->path(source) + "\"" + reason}));
+        QCOMPARE(messages_->records[0].kind, qv::MessageKind::Error);
+        QCOMPARE(snapshot(file("")), before);
+    }
+
+    // Exported as M3U8 and imported back, a playlist is the same file again,
+    // whatever its titles and links hold.
+    void m3uRoundTripThroughTheMenus() {
+        const QByteArray own = "Rock Song 4 - Rock &amp; Roll &#39;Demo&#39;\r\n" +
+                               songLink(180004).toLatin1() + "\r\nCaf\xC3\xA9 Nocturne\r\n" +
+                               songLink(180008).toLatin1() +
+                               "\r\nRock Song 10\r\n/listen/0180010/\r\n"
+                               "M\xFCller Mix\r\n" +
+                               songLink(180011).toLatin1() + "\r\n";
+        start("Mine\r\n", {{"Mine", own}});
+        exportAs(install_->path("mine.m3u8"));
+        importAs(install_->path("mine.m3u8"), "Back");
+        QVERIFY(messages_->records.isEmpty());
+        QCOMPARE(readAll(file("Back.qvl")), own);
     }
 
     // A failed write leaves the file as it was and the lists in step with it.
