@@ -34,6 +34,7 @@ private:
     TestSoundServer sound_;
     demo::Portal portal_{portalWithoutRadio()};
     QByteArray recorded_; // the last recording
+    qint64 firstSong_ = 0; // where its first song starts
 
     // The longest silence allowed at a join, and the quietest sample that
     // counts as sound: the demo songs' tones stay near 3,000 and cross 0 in
@@ -82,9 +83,16 @@ private:
         recorded_ = samples;
         if (!sound::anySound(samples, kThreshold))
             return QStringLiteral("nothing was heard");
+        // The paused song of the test before may leave a blip in the audio
+        // output ahead of the first song: no join.
+        const qint64 rate = TestSoundServer::kRate;
+        firstSong_ = sound::firstLastingSound(samples, kThreshold, rate / 1000, rate / 10);
+        if (const qint64 first = sound::firstSound(samples, kThreshold); first < firstSong_)
+            qInfo().noquote() << "before the first song, sound of an earlier one for"
+                              << double(firstSong_ - first) * 1000 / rate << "ms";
         QStringList over, all;
         for (const sound::Silence& s :
-             sound::silencesBetweenSounds(samples, kThreshold, TestSoundServer::kRate / 1000)) {
+             sound::silencesBetweenSounds(samples, kThreshold, rate / 1000, firstSong_)) {
             const QString text =
                 QStringLiteral("%1 ms at %2 s")
                     .arg(double(s.length) * 1000 / TestSoundServer::kRate, 0, 'f', 1)
@@ -117,7 +125,7 @@ private:
             QTest::qFail(qPrintable(why + ": " + over), __FILE__, __LINE__);
         Levels levels;
         const qint64 rate = TestSoundServer::kRate;
-        qint64 start = sound::firstSound(recorded_, kThreshold);
+        qint64 start = firstSong_;
         for (const int ms : lengths) {
             const qint64 end = start + ms * rate / 1000;
             levels.rms << sound::rmsDbfs(recorded_, start + rate * 3 / 10, end - rate * 3 / 10);

@@ -33,14 +33,34 @@ inline qint64 firstSound(const QByteArray& s16, int threshold) {
     return first;
 }
 
+// The first sample above threshold from which the sound goes on for
+// `lasting` samples without a silence of minSamples: where a song starts,
+// past a blip of what the audio output still held of an earlier one.
+inline qint64 firstLastingSound(const QByteArray& s16, int threshold, qint64 minSamples,
+                                qint64 lasting) {
+    const qint64 count = s16.size() / 2;
+    qint64 start = firstSound(s16, threshold);
+    qint64 quiet = 0;
+    for (qint64 i = start; i < count && i - start < lasting; ++i) {
+        quiet = loudAt(s16, i, threshold) ? 0 : quiet + 1;
+        if (quiet >= minSamples) {
+            while (i < count && !loudAt(s16, i, threshold))
+                ++i;
+            start = i;
+            quiet = 0;
+        }
+    }
+    return start;
+}
+
 // The runs of at least minSamples samples whose magnitude stays at or below
-// threshold, between the first and the last sample above it: the silence
-// before the first sound and after the last is no join.
+// threshold, between the first sample above it (or from) and the last: the
+// silence before the first sound and after the last is no join.
 inline std::vector<Silence> silencesBetweenSounds(const QByteArray& s16, int threshold,
-                                                  qint64 minSamples) {
+                                                  qint64 minSamples, qint64 from = -1) {
     const qint64 count = s16.size() / 2;
     const auto loud = [&](qint64 i) { return loudAt(s16, i, threshold); };
-    const qint64 first = firstSound(s16, threshold);
+    const qint64 first = from >= 0 ? from : firstSound(s16, threshold);
     qint64 last = count - 1;
     while (last > first && !loud(last))
         --last;
