@@ -33,7 +33,7 @@ class TestGapless : public ProgramTest {
 private:
     TestSoundServer sound_;
     demo::Portal portal_{portalWithoutRadio()};
-    QByteArray recorded_; // the last recording
+    QByteArray recorded_;  // the last recording
     qint64 firstSong_ = 0; // where its first song starts
 
     // The longest silence allowed at a join, and the quietest sample that
