@@ -109,7 +109,10 @@ private:
     }
 
     // Two quiet and two loud songs, 34 dB apart as mastered, and where each
-    // one's middle stands in the recording, by its length.
+    // one's middle stands in the recording, by its length. Played from the
+    // last, so that each of them follows a song and is measured before it
+    // starts; a first song gets its gain only when the meter is quick
+    // enough (bench/loudness times that).
     struct Levels {
         QList<double> rms;
         double peak = -120;
@@ -120,12 +123,13 @@ private:
         portal_.setFaults({"levels"});
         form1_->WindowsMediaPlayer1->setVolume(100);
         listSongs(lengths);
-        const QString over = silencesOverTheLimit(0, 3);
+        const QString over = silencesOverTheLimit(3, 4);
         if (!over.isEmpty())
             QTest::qFail(qPrintable(why + ": " + over), __FILE__, __LINE__);
         Levels levels;
         const qint64 rate = TestSoundServer::kRate;
-        qint64 start = firstSong_;
+        qint64 start = firstSong_ + lengths.back() * rate / 1000;
+        const qint64 first = start;
         for (const int ms : lengths) {
             const qint64 end = start + ms * rate / 1000;
             levels.rms << sound::rmsDbfs(recorded_, start + rate * 3 / 10, end - rate * 3 / 10);
@@ -133,7 +137,7 @@ private:
                 levels.peakAtJoins, sound::peakDbfs(recorded_, end - rate / 20, end + rate / 20));
             start = end;
         }
-        levels.peak = sound::peakDbfs(recorded_, 0, recorded_.size() / 2);
+        levels.peak = sound::peakDbfs(recorded_, first, recorded_.size() / 2);
         qInfo().noquote() << why << "levels (dBFS RMS):" << levels.rms << "largest sample"
                           << levels.peak << "at the joins" << levels.peakAtJoins;
         return levels;
