@@ -46,10 +46,8 @@ struct LoudnessMeter::Run {
         : owner(meter), url(std::move(address)), song(std::move(songName)) {}
 
     ~Run() {
-        if (!handle)
-            return;
-        api().mpv_set_wakeup_callback(handle, nullptr, nullptr);
-        api().mpv_terminate_destroy(handle);
+        if (handle)
+            mpv::destroy(handle);
     }
 
     Run(const Run&) = delete;

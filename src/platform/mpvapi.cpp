@@ -36,6 +36,11 @@ QString errorText(int code) {
     return QString::fromUtf8(api().mpv_error_string(code));
 }
 
+void destroy(mpv_handle* handle) {
+    api().mpv_set_wakeup_callback(handle, nullptr, nullptr);
+    api().mpv_terminate_destroy(handle);
+}
+
 void setOption(mpv_handle* handle, const QByteArray& name, const QByteArray& value) {
     if (const int code = api().mpv_set_option_string(handle, name.constData(), value.constData());
         code < 0)

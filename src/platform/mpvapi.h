@@ -43,6 +43,9 @@ QString errorText(int code);
 // libmpv cannot be loaded or started.
 mpv_handle* create();
 
+// Destroys a handle; after it returns no wake-up callback runs or follows.
+void destroy(mpv_handle* handle);
+
 // The options every handle of the program starts with: audio only,
 // headless, no user configuration, network reads that give up, and, like
 // the page transfers, a server whose certificate the system does not trust

@@ -71,12 +71,9 @@ struct MpvPlayer::Engine {
         : owner(player), extraOptions(std::move(options)) {}
 
     ~Engine() {
-        if (!handle)
-            return;
-        // After this returns no wake-up runs or follows, so none can reach a
-        // destroyed player.
-        api().mpv_set_wakeup_callback(handle, nullptr, nullptr);
-        api().mpv_terminate_destroy(handle);
+        // No wake-up can reach a destroyed player.
+        if (handle)
+            mpv::destroy(handle);
     }
 
     Engine(const Engine&) = delete;
