@@ -116,7 +116,10 @@ private slots:
         QVERIFY(told(4));
         player_->setName(QStringLiteral("Vellwave - Demo Track 2"));
         QVERIFY(told(5));
-        QTest::qWait(0);
+        // Nothing more is told: the Close of a pause comes after anything
+        // the title change could have sent.
+        QTest::mouseClick(form1_->sBitBtn4, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(count(QStringLiteral("Close")), 1, 5000);
         QCOMPARE(count(QStringLiteral("Notify")), 5);
 
         const QJsonArray notes = calls(QStringLiteral("Notify"));
