@@ -247,6 +247,14 @@ void Form1::sBitBtn13Click() {
             rebuildPlaylistMenu();
             setPlaylistSelector(text::lines(playlists).value(0));
         }
+        // With no playlist left there is nothing to load: the list is empty,
+        // which is no error.
+        if (text::lines(playlists).isEmpty() && currentPlaylist().isEmpty()) {
+            ListBox3.clear();
+            sListBox1->clear();
+            Memo2.clear();
+            return;
+        }
         loadCurrentPlaylist();
     });
 }

@@ -533,7 +533,8 @@ private slots:
         QVERIFY(!QFile::exists(file("Stray.qvl")));
         QCOMPARE(names(), "A\r\nC\r\n");
 
-        // Deleting the last one leaves the selector empty and reports the load.
+        // Deleting the last one leaves the selector and the list empty, with
+        // no error: there is nothing to load.
         messages_->clear();
         messages_->answers = {true, true};
         form1_->sBitBtn13Click();
@@ -541,7 +542,11 @@ private slots:
         QCOMPARE(names(), "");
         QCOMPARE(form1_->sComboBox3->currentText(), "");
         QCOMPARE(form1_->sComboBox3->count(), 0);
-        QVERIFY(messages_->records.last().text.startsWith("Cannot open file"));
+        QCOMPARE(form1_->sListBox1->count(), 0);
+        QVERIFY(form1_->ListBox3.isEmpty());
+        QCOMPARE(form1_->Memo2, QString());
+        QCOMPARE(messages_->records.size(), 2);
+        QCOMPARE(messages_->records.last().kind, qv::MessageKind::Question);
 
         // A traversing selector text deletes nothing outside the directory.
         writeAll(install_->path("outside.qvl"), "keep");
