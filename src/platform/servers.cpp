@@ -5,6 +5,7 @@
 #include "paths.h"
 
 #include <QSettings>
+#include <QUrl>
 #include <algorithm>
 #include <optional>
 
@@ -62,6 +63,17 @@ QByteArray iniValue(const QString& value) {
     bytes.replace('\r', "\\r").replace('\n', "\\n");
     return '"' + bytes + '"';
 }
+// An address QUrl cannot take (an IPv6 host without brackets, say) is kept
+// as written, so every error names it; the log says what is wrong with it.
+void logInvalidAddress(const char* key, const QString& text) {
+    if (text.contains(QLatin1Char('@')) || !text.contains(QLatin1Char(':')))
+        return; // a mail address or a key, not a web address
+    const QUrl url(QString(text).replace(QStringLiteral("%1"), QStringLiteral("x")),
+                   QUrl::StrictMode);
+    if (!url.isValid())
+        qCDebug(lcSettings, "servers.ini: %s=%s is not a valid URL: %s", key, qPrintable(text),
+                qPrintable(url.errorString()));
+}
 } // namespace
 
 Servers Servers::defaults() {
@@ -96,6 +108,7 @@ Servers Servers::load(const QString& iniPath) {
                         qPrintable(text), s.*key.port);
         } else if (!text.isEmpty()) {
             s.*key.text = text;
+            logInvalidAddress(key.name, text);
         }
     }
     // Paths are appended to these bases, so they never end in '/'.

@@ -292,6 +292,9 @@ void WebTransfer::download(const QString& url, const QString& file, const Progre
 
 struct PageFetch::Impl {
     QUrl url;
+    // As given: an address QUrl cannot take prints as nothing, and the
+    // error must name what the user wrote.
+    QString address;
     QObject context; // the connections' receiver: they go with it
     std::unique_ptr<QNetworkReply> reply;
     QTimer limit;
@@ -310,6 +313,7 @@ struct PageFetch::Impl {
 PageFetch::PageFetch(const QString& url) : impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
     d.url = QUrl(url);
+    d.address = url;
     d.reply.reset(manager().get(makeRequest(d.url)));
     logTlsErrors(*d.reply, d.context);
     QObject::connect(d.reply.get(), &QNetworkReply::readyRead, &d.context, [&d] {
@@ -337,7 +341,7 @@ PageFetch::~PageFetch() {
 }
 
 QString PageFetch::url() const {
-    return impl_->url.toString();
+    return impl_->address;
 }
 
 void PageFetch::takeInto(const QString& file) {

@@ -229,7 +229,8 @@ private slots:
     }
 
     // The categories say nothing unless switched on; switched on, a refused
-    // address and an port that is no number each leave a line in theirs.
+    // address, a port that is no number and an address that is no URL each
+    // leave a line in theirs.
     void silentFailuresLogOnlyWhenSwitchedOn() {
         for (const QLoggingCategory& category :
              {std::cref(lcNet()), std::cref(lcPlayer()), std::cref(lcMpris()),
@@ -251,15 +252,23 @@ private slots:
         });
         QVERIFY(!shell::openAddress(QStringLiteral("javascript:void(0)")));
         QTemporaryDir dir;
-        writeAll(dir.filePath(QStringLiteral("servers.ini")), "[Servers]\r\nRadioPort=loud\r\n");
-        QCOMPARE(Servers::load(dir.filePath(QStringLiteral("servers.ini"))).radioPort, 6870);
-        QCOMPARE(lines.size(), 2);
+        writeAll(dir.filePath(QStringLiteral("servers.ini")),
+                 "[Servers]\r\nRadioPort=loud\r\nPortal=http://::1:8080\r\n"
+                 "FavoritesPage=http://%1.example/f/\r\nContactMail=a@b\r\n");
+        const Servers odd = Servers::load(dir.filePath(QStringLiteral("servers.ini")));
+        QCOMPARE(odd.radioPort, 6870);
+        QCOMPARE(odd.portal, QStringLiteral("http://::1:8080")); // kept as written
+        QCOMPARE(lines.size(), 3);
         QVERIFY2(lines[0].startsWith(QLatin1String("qv.net: ")) &&
                      lines[0].contains(QLatin1String("javascript:void(0)")),
                  qPrintable(lines[0]));
+        // The keys in their file order: the portal before the port.
         QVERIFY2(lines[1].startsWith(QLatin1String("qv.settings: ")) &&
-                     lines[1].contains(QLatin1String("loud")),
+                     lines[1].contains(QLatin1String("Portal=http://::1:8080 is not a valid URL")),
                  qPrintable(lines[1]));
+        QVERIFY2(lines[2].startsWith(QLatin1String("qv.settings: ")) &&
+                     lines[2].contains(QLatin1String("loud")),
+                 qPrintable(lines[2]));
     }
 
     void serversFallBackKeyByKey() {

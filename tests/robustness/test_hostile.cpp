@@ -5,6 +5,7 @@
 #include "messagerecorder.h"
 #include "program.h"
 #include "secondarywindows.h"
+#include "servers.h"
 #include "testfiles.h"
 #include "testinstall.h"
 #include "testportal.h"
@@ -125,6 +126,20 @@ private slots:
         QCOMPARE(form1_->ListBox2.size(), rows);
         QVERIFY(form1_->sBitBtn5->isEnabled());
         QCOMPARE(stored(), before);
+    }
+
+    // An address in servers.ini that is no URL (an IPv6 host without
+    // brackets) is named in the error as written, not left out.
+    void malformedPortalAddress() {
+        qv::Servers servers = qv::Servers::current();
+        servers.portal = QStringLiteral("http://::1:8080");
+        qv::Servers::setCurrent(servers);
+        form1_->ComboBox1->setEditText(QStringLiteral("Jazz"));
+        form1_->sComboBox2->setEditText(QStringLiteral("50"));
+        QTest::mouseClick(form1_->sBitBtn5, Qt::LeftButton);
+        QCOMPARE(messages_->texts(),
+                 QStringList{"Error downloading URL: http://::1:8080/audio/list/18/1/score"});
+        QCOMPARE(form1_->ListBox1->count(), 0);
     }
 
     // 10,000 favourites are cut at 700; a 50 MB page afterwards keeps them.
