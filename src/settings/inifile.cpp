@@ -12,6 +12,8 @@
 #include <QList>
 #include <optional>
 
+#include <unistd.h>
+
 namespace qv {
 
 IniFile IniFile::settings() {
@@ -95,6 +97,7 @@ bool sameName(const QString& a, const QString& b) {
 struct Location {
     std::optional<qsizetype> keyLine;
     qsizetype insertAfter = -1;
+    qsizetype sectionLine = -1;
     QString value;
 };
 
@@ -113,6 +116,7 @@ Location locate(const QList<Line>& lines, const QString& section, const QString&
             if (inSection) {
                 sectionSeen = true;
                 where.insertAfter = i;
+                where.sectionLine = i;
             }
         } else if (inSection && p.kind == Parsed::Key) {
             if (sameName(p.name, key)) {
@@ -126,6 +130,31 @@ Location locate(const QList<Line>& lines, const QString& section, const QString&
     return where;
 }
 
+// The whole lines within the first kMaxReadBytes are the settings; a line
+// cut by the bound belongs to the rest.
+qsizetype headSize(const QByteArray& bytes) {
+    if (bytes.size() <= IniFile::kMaxReadBytes)
+        return bytes.size();
+    return bytes.lastIndexOf('\n', IniFile::kMaxReadBytes - 1) + 1;
+}
+
+// The settings part of the file, read no further than the bound; whether
+// the file goes on past it.
+struct Head {
+    QByteArray bytes;
+    bool cut = false;
+};
+
+std::optional<Head> readHead(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    Head head{file.read(IniFile::kMaxReadBytes + 1)};
+    head.cut = head.bytes.size() > IniFile::kMaxReadBytes;
+    head.bytes.truncate(headSize(head.bytes));
+    return head;
+}
+
 std::optional<QByteArray> readBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -133,13 +162,36 @@ std::optional<QByteArray> readBytes(const QString& path) {
     return file.readAll();
 }
 
+QString asidePath(const QString& path) {
+    return path + QStringLiteral(".bak");
+}
+
+// A second name for the file as it is (no copy): the replacement that
+// follows gets a new file, and this name keeps the old one. An existing
+// file of that name is never replaced.
+bool keepAside(const QString& path) {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    if (target.isEmpty() || ::link(QFile::encodeName(target).constData(),
+                                   QFile::encodeName(asidePath(path)).constData()) != 0) {
+        qCDebug(lcSettings).noquote()
+            << "cannot keep" << path << "as" << asidePath(path) << ":" << qt_error_string(errno);
+        return false;
+    }
+    return true;
+}
+
 std::optional<QString> readValue(const QString& path, const QString& section, const QString& key) {
-    const std::optional<QByteArray> bytes = readBytes(path);
-    if (!bytes)
+    const std::optional<Head> head = readHead(path);
+    if (!head)
         return std::nullopt;
-    const Location where = locate(splitLines(*bytes), section, key);
-    if (!where.keyLine)
+    const Location where = locate(splitLines(head->bytes), section, key);
+    if (!where.keyLine) {
+        if (head->cut)
+            qCDebug(lcSettings).noquote()
+                << path << section << key << "is not within the first" << IniFile::kMaxReadBytes
+                << "bytes, the most that is read; it counts as missing";
         return std::nullopt;
+    }
     QString value = where.value;
     if (value.size() > IniFile::kMaxValueLength) {
         qsizetype length = IniFile::kMaxValueLength;
@@ -187,10 +239,31 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
 
     // A file that exists but cannot be read would be lost by rewriting it.
     QList<Line> lines;
-    if (const std::optional<QByteArray> bytes = readBytes(path_))
-        lines = splitLines(*bytes);
-    else if (QFileInfo::exists(path_))
+    QByteArray rest;
+    qsizetype size = 0;
+    if (const std::optional<Head> head = readHead(path_)) {
+        lines = splitLines(head->bytes);
+        size = head->bytes.size();
+        // Past the bound lies nothing the player reads. Written back with
+        // every key, it would make each "Apply" cost as much as the whole
+        // file, so the file is kept aside once and the settings are written
+        // alone. When it cannot be kept, the rest stays, after the settings.
+        if (head->cut && keepAside(path_)) {
+            qCDebug(lcSettings).noquote()
+                << path_ << "is larger than" << kMaxReadBytes << "bytes: kept as"
+                << asidePath(path_) << "and written without what lies past that";
+        } else if (head->cut) {
+            const std::optional<QByteArray> bytes = readBytes(path_);
+            if (!bytes)
+                fail();
+            size = headSize(*bytes);
+            lines = splitLines(bytes->left(size));
+            rest = bytes->mid(size);
+            size = bytes->size();
+        }
+    } else if (QFileInfo::exists(path_)) {
         fail();
+    }
 
     // A line break in the value would end its line and corrupt the layout.
     QString flat = value;
@@ -205,11 +278,16 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
         line.text = line.text.left(line.text.indexOf('=') + 1) + valueBytes;
         line.end = kCrLf;
     } else {
+        // In a file near the bound, what lies late may be pushed past it by
+        // this write or the next ones (the player's own settings take about
+        // a kilobyte): the new key then goes first in its section, and a new
+        // section first in the file.
+        const bool nearBound = size > kMaxReadBytes - (64 << 10);
         QList<Line> added;
-        qsizetype at = where.insertAfter + 1;
+        qsizetype at = (nearBound ? where.sectionLine : where.insertAfter) + 1;
         if (where.insertAfter < 0) {
             added.append({'[' + section.toUtf8() + ']', kCrLf});
-            at = lines.size();
+            at = nearBound ? 0 : lines.size();
         }
         added.append({key.toUtf8() + '=' + valueBytes, kCrLf});
         if (at > 0 && lines[at - 1].end.isEmpty())
@@ -221,6 +299,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     QByteArray bytes;
     for (const Line& line : lines)
         bytes += line.text + line.end;
+    bytes += rest;
     if (text::replaceFile(path_, bytes))
         fail();
 }

@@ -40,6 +40,13 @@ public:
     void erase();
 
     static constexpr int kMaxValueLength = 2047;
+    // Settings are read from the whole lines within the first megabyte: the
+    // player's own take a few kilobytes, and a huge file (another program's
+    // garbage) must not stall every read. Keys past it count as missing. The
+    // first write to such a file keeps it whole as PATH + ".bak" and then
+    // writes the settings part alone; when no ".bak" can be made, the rest
+    // is written back after the settings.
+    static constexpr qsizetype kMaxReadBytes = 1 << 20;
 
 private:
     QString path_;

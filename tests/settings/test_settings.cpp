@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -174,6 +176,48 @@ private slots:
         QCOMPARE(ini.readString("Skin", "Name", {}).size(), 3);
         ini.writeString("Skin", "Glowing", "1");
         QVERIFY(contents().endsWith("\xF0\x28\x8C=1\r\nGlowing=1\r\n"));
+    }
+
+    // --- a file past the read bound ---
+
+    // Only whole lines within the bound are read: a key past it, or on a
+    // line the bound cuts, counts as missing and says so in the log. The
+    // first write keeps the file whole beside it and writes the settings
+    // alone; with that name taken, the rest stays after the settings.
+    void fileBeyondTheReadBound() {
+        QByteArray garbage;
+        while (garbage.size() < IniFile::kMaxReadBytes)
+            garbage += "junk line ;=[\r\n";
+        const QByteArray original = "[Skin]\r\nName=Near\r\n" + garbage + "[General]\r\nFar=1\r\n";
+        setContents(original);
+        IniFile ini(path_);
+        QCOMPARE(ini.readString("Skin", "Name", {}), "Near");
+        QLoggingCategory::setFilterRules(QStringLiteral("qv.settings.debug=true"));
+        const auto quiet = qScopeGuard([] { QLoggingCategory::setFilterRules({}); });
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("General.*Far.*not within the first"));
+        QCOMPARE(ini.readInteger("General", "Far", 7), 7);
+
+        // The name is taken: nothing is lost, and what is written reads back.
+        setContents("taken");
+        QFile::rename(path_, path_ + ".bak");
+        setContents(original);
+        ini.writeInteger("General", "Near", 3);
+        ini.writeString("Skin", "Added", "a");
+        QCOMPARE(ini.readInteger("General", "Near", 7), 3);
+        QCOMPARE(ini.readString("Skin", "Added", {}), "a");
+        QCOMPARE(ini.readString("Skin", "Name", {}), "Near");
+        QVERIFY(contents().endsWith(garbage.right(1000) + "[General]\r\nFar=1\r\n"));
+        QCOMPARE(contents().size(), original.size() + 28);
+
+        // Kept aside once; later writes copy only the settings.
+        QFile::remove(path_ + ".bak");
+        setContents(original);
+        ini.writeInteger("General", "Near", 4);
+        QCOMPARE(contents(path_ + ".bak"), original);
+        QVERIFY(contents().size() <= IniFile::kMaxReadBytes + 20);
+        QVERIFY(!contents().contains("Far=1"));
+        QCOMPARE(ini.readInteger("General", "Near", 7), 4);
+        QCOMPARE(ini.readString("Skin", "Name", {}), "Near");
     }
 
     // --- write failures ---

@@ -3,6 +3,7 @@
 #include "fakemediaplayer.h"
 #include "form1.h"
 #include "globalhotkeys.h"
+#include "inifile.h"
 #include "messagerecorder.h"
 #include "program.h"
 #include "secondarywindows.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -166,6 +168,47 @@ private slots:
         QVERIFY(!form1_->ShowTrayiconAlways);
         settings().close();
         QVERIFY(form1_->isEnabled());
+    }
+
+    // Another program's garbage after the settings: only the first megabyte
+    // is read (a key past it counts as missing). The first write keeps the
+    // whole file aside, so later ones do not copy it again.
+    void hugeSettingsFile() {
+        // QV_HUGE_SETTINGS_MB sets the size for a measurement (0: no garbage).
+        bool measuring = false;
+        const qsizetype size =
+            qsizetype(qEnvironmentVariableIntValue("QV_HUGE_SETTINGS_MB", &measuring)) << 20;
+        QByteArray original = "[Skin]\r\nHUE_enabled=1\r\nHUE=120\r\n";
+        const QByteArray line = QByteArray(70, 'x') + "=\xff\xfe;[\r\n";
+        while (original.size() < (measuring ? size : 3 << 20))
+            original += line;
+        original += "[General]\r\nShowTrayicon=0\r\n";
+        writeAll(install_->path("settings.ini"), original);
+        start();
+
+        QElapsedTimer clock;
+        clock.start();
+        form1_->sBitBtn15Click();
+        const qint64 opening = clock.restart();
+        QCOMPARE(settings().sScrollBar1->value(), 120);
+        if (!measuring) // the garbage's "ShowTrayicon=0" lies past the bound
+            QVERIFY(settings().sCheckBox13->isChecked());
+        settings().sCheckBox15->setChecked(true); // on a page not shown
+        click(settings().sBitBtn1);
+        qInfo("settings.ini of %lld bytes: opening %lld ms, Apply %lld ms",
+              qlonglong(original.size()), opening, clock.elapsed());
+        QCOMPARE(messages_->texts(), QStringList());
+
+        // Everything written reads back, and nothing of the file is lost.
+        const qv::IniFile ini = qv::IniFile::settings();
+        QCOMPARE(ini.readInteger("General", "NormalizeLoudness", 7), 1);
+        QCOMPARE(ini.readInteger("Skin", "HUE", 7), 120);
+        QCOMPARE(ini.readString("Skin", "Name", {}), "WMP 2008");
+        QCOMPARE(ini.readInteger("Hotkeys", "Minimize_enabled", 7), 0);
+        if (original.size() > qv::IniFile::kMaxReadBytes) {
+            QCOMPARE(readAll(install_->path("settings.ini.bak")), original);
+            QVERIFY(settingsFile().size() < qv::IniFile::kMaxReadBytes + 1000);
+        }
     }
 
     // Song notifications and songs (never the radio) at one loudness, as
