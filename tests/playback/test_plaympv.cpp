@@ -140,6 +140,40 @@ private slots:
         QVERIFY(messages_->records.isEmpty());
     }
 
+    // Songs the engine cannot play (the portal answers with a page, or with
+    // nothing): each error stands on the now-playing line, then the list
+    // goes on to the song that plays.
+    void unplayableSongsAreReportedAndPassed() {
+        const std::string page = cat::timedSongNumber(2100), empty = cat::timedSongNumber(2200);
+        portal_.setFaults(
+            {"removed:/audio/download/" + page + "$", "nosound:/audio/download/" + empty + "$"});
+        const auto healthy = qScopeGuard([this] { portal_.setFaults({}); });
+        form1_->failedSongPauseMs = 300;
+        const auto restore = qScopeGuard([this] { form1_->failedSongPauseMs = 2000; });
+        const QStringList songs = listSongs({page, empty, cat::timedSongNumber(2300)});
+        qv::MediaPlayer* const player = form1_->WindowsMediaPlayer1;
+        // Connected after the window's own handler: what the line shows once
+        // the window has handled each report.
+        QStringList shown;
+        const auto watch = connect(player, &qv::MediaPlayer::StatusChange, this, [&] {
+            shown << form1_->Label9->text() + " @" + player->url().section('/', -1);
+        });
+        const auto unwatch = qScopeGuard([&] { disconnect(watch); });
+
+        QTest::mouseClick(form1_->sBitBtn3, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(player->url(), songs[2], 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(player->status(), "Playing", 3000);
+        QCOMPARE(form1_->ListBox1->currentRow(), 2);
+        QVERIFY(fetched(page) && fetched(empty));
+        const QStringList errors = shown.filter(QStringLiteral("Error"));
+        QVERIFY2(
+            errors ==
+                QStringList({"Error: unrecognized file format @" + QString::fromStdString(page),
+                             "Error: unrecognized file format @" + QString::fromStdString(empty)}),
+            qPrintable(shown.join(" | ")));
+        QVERIFY(messages_->records.isEmpty());
+    }
+
     // A song of 101 minutes: its length reads, and from near its end the
     // next one follows.
     void longSongPlaysToItsEnd() {

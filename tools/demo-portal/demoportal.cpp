@@ -34,7 +34,7 @@ constexpr const char* kText = "text/plain; charset=utf-8";
 constexpr const char* kFaultNames[] = {"slow",    "hang",     "http500",  "truncated", "hostile",
                                        "crowded", "radiocut", "huge",     "garbage",   "marks",
                                        "endless", "stall",    "unsigned", "tampered",  "wrongkey",
-                                       "lag",     "levels"};
+                                       "lag",     "levels",   "removed",  "nosound"};
 constexpr std::size_t kEndlessBytes = std::size_t(1) << 40;
 constexpr int kStallTicks = 600;                     // 100 ms each
 constexpr std::size_t kHugeBytes = 50 * 1000 * 1000; // what a "huge" page adds
@@ -75,7 +75,7 @@ struct ActiveFaults {
     bool slow = false, hang = false, http500 = false, truncated = false, hostile = false,
          crowded = false, radioCut = false, huge = false, garbage = false, marks = false,
          endless = false, stall = false, unsignedInstaller = false, tampered = false,
-         wrongKey = false, lag = false, levels = false;
+         wrongKey = false, lag = false, levels = false, removed = false, noSound = false;
 };
 
 std::string pageHead(const std::string& title) {
@@ -254,6 +254,8 @@ struct Portal::Impl {
             a.wrongKey |= f.name == "wrongkey";
             a.lag |= f.name == "lag";
             a.levels |= f.name == "levels";
+            a.removed |= f.name == "removed";
+            a.noSound |= f.name == "nosound";
         }
         return a;
     }
@@ -486,7 +488,18 @@ struct Portal::Impl {
 
     void download(const Request& req, Response& res, bool) {
         const std::string n = req.matches[1].str();
-        std::string data = faultsFor(req.path).levels ? cat::levelledWav(n) : cat::wav(n);
+        const ActiveFaults f = faultsFor(req.path);
+        // What portals answer for a song taken down: a page, or nothing at all.
+        if (f.removed) {
+            res.set_content(pageHead("Removed") + "<h1>This song was removed</h1>\n" + pageFoot(),
+                            kHtml);
+            return;
+        }
+        if (f.noSound) {
+            res.set_content(std::string(), "audio/wav");
+            return;
+        }
+        std::string data = f.levels ? cat::levelledWav(n) : cat::wav(n);
         if (data.empty()) {
             res.status = 404;
             res.set_content("No such song\n", kText);

@@ -38,6 +38,8 @@ struct Options {
     // wrongkey: the installer is signed by a key nobody trusts
     // lag: 250 ms before each answer, which then comes at full speed
     // levels: songs as mastered by different hands (catalogue's levelledWav)
+    // removed: songs are answered with an HTML page (200), as for a song taken down
+    // nosound: songs are answered with an empty body (200)
     std::vector<std::string> faults;
     bool logToStdout = false; // one line per request: "GET /path STATUS"
     // PEM files of a certificate and its key: with them every server speaks
