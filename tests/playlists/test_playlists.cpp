@@ -748,6 +748,44 @@ private slots:
         QCOMPARE(readAll(file("Back.qvl")), own);
     }
 
+    // A playlist of 100,000 songs shows every entry in order, and a row far
+    // down shows its decoded title, plays its own song and moves like any
+    // other.
+    void hundredThousandSongs() {
+        constexpr int kSongs = 100000;
+        QByteArray bytes;
+        for (int i = 1; i <= kSongs; ++i)
+            bytes +=
+                "Song " + QByteArray::number(i) + " &amp; Co\r\n" + songLink(i).toLatin1() + "\r\n";
+        start("Big\r\n", {{"Big", bytes}});
+        form1_->sComboBox3->setEditText("Big");
+        QTest::mouseClick(form1_->sButton4, Qt::LeftButton);
+        QVERIFY(messages_->records.isEmpty());
+        QListWidget& list = *form1_->sListBox1;
+        QCOMPARE(list.count(), kSongs);
+        QCOMPARE(form1_->ListBox3.size(), kSongs);
+        for (const int row : {0, 1, 54320, kSongs - 1}) {
+            QCOMPARE(qv::rows::holder(list, row), QStringLiteral("Song %1 &amp; Co").arg(row + 1));
+            QCOMPARE(form1_->ListBox3[row], songLink(row + 1));
+        }
+
+        const int chosen = 76543;
+        list.setCurrentRow(chosen);
+        list.scrollToItem(list.item(chosen));
+        QCOMPARE(list.item(chosen)->text(), "Song 76544 & Co");
+        QCOMPARE(list.item(chosen)->data(Qt::ToolTipRole).toString(), "Song 76544 & Co");
+        QTest::keyClick(&list, Qt::Key_Return);
+        QVERIFY2(player_->url().contains("0076544"), qPrintable(player_->url()));
+
+        form1_->Moveup1Click();
+        QCOMPARE(list.item(chosen - 1)->text(), "Song 76544 & Co");
+        QCOMPARE(list.item(chosen)->text(), "Song 76543 & Co");
+        QCOMPARE(form1_->ListBox3[chosen - 1], songLink(chosen + 1));
+        const QByteArray moved = "Song 76544 &amp; Co\r\n" + songLink(76544).toLatin1() +
+                                 "\r\nSong 76543 &amp; Co\r\n" + songLink(76543).toLatin1();
+        QVERIFY(readAll(file("Big.qvl")).contains(moved));
+    }
+
     // A failed write leaves the file as it was and the lists in step with it.
     void failedWriteLosesNothing() {
         start("P\r\n", {{"P", "A\r\na\r\nB\r\nb\r\n"}});
