@@ -4,6 +4,7 @@
 #include "boundary.h"
 #include "filedialog.h"
 #include "gauge.h"
+#include "playliststore.h"
 #include "shortcut.h"
 #include "titlelist.h"
 #include "version.h"
@@ -166,6 +167,8 @@ public:
     // How long a song that could not be played shows its error before the
     // list goes on; tests shorten it.
     int failedSongPauseMs = 2000;
+    // The largest own playlist file loaded or imported; tests lower it.
+    qint64 maxPlaylistBytes = playlist::kMaxBytes;
 
     // ---- Playlist store ----
     // The window's hidden buttons, never shown: each is the one entry point

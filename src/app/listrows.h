@@ -28,18 +28,25 @@ inline QString shown(const QString& holder) {
         .replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
-// A row whose tool tip is its whole text, without storing it twice.
+// A row that keeps only its holder text: the text shown, also as its tool
+// tip, is made from it when the view asks, which is for the rows in sight
+// (the lists have rows of one size). A long playlist keeps one string per
+// row rather than two.
 class Row : public QListWidgetItem {
 public:
-    using QListWidgetItem::QListWidgetItem;
+    explicit Row(const QString& holder) { QListWidgetItem::setData(kHolderRole, holder); }
     QVariant data(int role) const override {
-        return role == Qt::ToolTipRole ? QVariant(text()) : QListWidgetItem::data(role);
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+            return shown(QListWidgetItem::data(kHolderRole).toString());
+        return QListWidgetItem::data(role);
     }
 };
 
+// The row is filled before the list gets it: a row made inside its list
+// looks itself up in the list on every change, which made filling a list of
+// many rows take time quadratic in their number.
 inline void append(QListWidget& list, const QString& holder) {
-    auto* item = new Row(shown(holder), &list);
-    item->setData(kHolderRole, holder);
+    list.addItem(new Row(holder));
 }
 
 inline QString holder(const QListWidget& list, int row) {
@@ -54,17 +61,14 @@ inline int selected(const QListWidget& list) {
     return item && item->isSelected() ? list.currentRow() : -1;
 }
 
-// Rows a and b trade places, with their holder texts.
+// Rows a and b trade places, with their holder texts (the shown text follows).
 inline void swap(QListWidget& list, int a, int b) {
     QListWidgetItem* x = list.item(a);
     QListWidgetItem* y = list.item(b);
     if (!x || !y)
         return;
-    const QString text = x->text();
     const QVariant holder = x->data(kHolderRole);
-    x->setText(y->text());
     x->setData(kHolderRole, y->data(kHolderRole));
-    y->setText(text);
     y->setData(kHolderRole, holder);
 }
 

@@ -42,6 +42,25 @@ QByteArray readBytes(const QString& path) {
     return bytes;
 }
 
+QByteArray readBytes(const QString& path, qint64 maxBytes, const QString& tooLarge) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(openErrorText(path, file.errorString()));
+    const qint64 size = file.size();
+    if (size > maxBytes)
+        throw Error(openErrorText(path, tooLarge));
+    // One byte more than the size tells a file that grew since; it is read on
+    // up to one byte past the bound.
+    QByteArray bytes = file.read(size + 1);
+    if (bytes.size() > size && bytes.size() <= maxBytes)
+        bytes += file.read(maxBytes + 1 - bytes.size());
+    if (file.error() != QFileDevice::NoError)
+        throw Error(openErrorText(path, file.errorString()));
+    if (bytes.size() > maxBytes)
+        throw Error(openErrorText(path, tooLarge));
+    return bytes;
+}
+
 QString writeFailure(const QIODevice& file) {
     return errno ? QString::fromLocal8Bit(std::strerror(errno)) : file.errorString();
 }

@@ -24,6 +24,11 @@ QByteArray toBytes(const QString& holder);
 // A whole file's bytes, zero bytes included.
 // Throws Error("Cannot open file \"PATH\". REASON") when it cannot be read.
 QByteArray readBytes(const QString& path);
+// The same for a file of at most maxBytes. A larger one throws
+// Error("Cannot open file \"PATH\". TOOLARGE") without being read: its size is
+// checked first, and no more than one byte past the bound is read, so a file
+// growing meanwhile cannot slip past.
+QByteArray readBytes(const QString& path, qint64 maxBytes, const QString& tooLarge);
 // Replaces a file atomically with the bytes: the old file stays whole
 // unless the new one was written completely. The reason when it cannot.
 std::optional<QString> replaceFile(const QString& path, const QByteArray& bytes);

@@ -38,7 +38,7 @@ void Form15::sButton1Click() {
         // listed name without a playlist.
         const QString& portal = Servers::current().portal;
         const playlist::Imported imported =
-            playlist::importFile(form1_.OpenDialog1.fileName, portal);
+            playlist::importFile(form1_.OpenDialog1.fileName, portal, form1_.maxPlaylistBytes);
         const auto copy = playlist::stageBytes(Base::Exe, *name, imported.bytes);
         form1_.loadNames();
         form1_.saveNames(playlist::withLines(form1_.playlists, {*name}));

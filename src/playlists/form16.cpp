@@ -72,7 +72,7 @@ void Form16::sBitBtn1Click() {
         if (!dialog.execute(this))
             return;
         const QString name = rows::holder(*sComboBox1);
-        const QByteArray bytes = playlist::loadBytes(Base::Exe, name);
+        const QByteArray bytes = playlist::loadBytes(Base::Exe, name, form1_.maxPlaylistBytes);
         const QString& portal = Servers::current().portal;
         playlist::Exported exported;
         switch (playlist::exportFormat(dialog.fileName, dialog.chosenFilter)) {

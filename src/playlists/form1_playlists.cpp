@@ -128,7 +128,7 @@ void Form1::loadCurrentPlaylist() {
     ListBox3.clear();
     sListBox1->clear();
     Memo2.clear();
-    Memo2 = playlist::load(Base::Exe, currentPlaylist());
+    Memo2 = playlist::load(Base::Exe, currentPlaylist(), maxPlaylistBytes);
     playlist::Entries entries = playlist::shownEntries(Memo2);
     sListBox1->setUpdatesEnabled(false);
     for (const QString& title : std::as_const(entries.titles))
@@ -272,7 +272,7 @@ void Form1::PlaylistMenuItemClick(int tag) {
         if (row < 0 || row >= links.size())
             throw Error(kSelectSong);
         Memo2.clear();
-        Memo2 = playlist::load(Base::Exe, name);
+        Memo2 = playlist::load(Base::Exe, name, maxPlaylistBytes);
         const QString changed =
             playlist::withLines(Memo2, playlist::entryLines(rows::holder(titles, row), links[row]));
         playlist::save(Base::Exe, name, changed);
@@ -313,7 +313,7 @@ void Form1::movePlaylistEntry(int step) {
             return; // the first row cannot go up, nor the last one down
         const QString name = currentPlaylist();
         Memo2.clear();
-        Memo2 = playlist::load(Base::Exe, name);
+        Memo2 = playlist::load(Base::Exe, name, maxPlaylistBytes);
         const std::optional<QString> changed = playlist::withEntriesSwapped(Memo2, from, to);
         if (!changed)
             throw Error(QStringLiteral("List index out of bounds (%1)").arg(std::max(from, to)));

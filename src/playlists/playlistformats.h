@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "playliststore.h"
+
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QString>
@@ -69,8 +71,9 @@ Imported fromForeign(const QByteArray& bytes, const QString& fileName, const QSt
 
 // The bytes a playlist file imports as: a ".m3u", ".m3u8", ".pls" or ".xspf"
 // file through fromForeign (reading at most kMaxImportBytes), any other
-// file byte for byte as an own playlist. Throws Error.
-Imported importFile(const QString& path, const QString& portalBase);
+// file byte for byte as an own playlist, refused unread when it holds more
+// than maxOwnBytes. Throws Error.
+Imported importFile(const QString& path, const QString& portalBase, qint64 maxOwnBytes = kMaxBytes);
 
 // The information after an import that left entries out.
 QString importLeftOutText(int leftOut, const QString& portalBase);

@@ -64,11 +64,19 @@ QString path(Base base, const QString& name) {
                            QStringLiteral(".qvl"));
 }
 
-QByteArray loadBytes(Base base, const QString& name) {
+QString tooLargeText(qint64 maxBytes) {
+    constexpr qint64 kKB = 1024, kMB = 1024 * kKB;
+    const QString size = maxBytes % kMB == 0   ? QStringLiteral("%1 MB").arg(maxBytes / kMB)
+                         : maxBytes % kKB == 0 ? QStringLiteral("%1 KB").arg(maxBytes / kKB)
+                                               : QStringLiteral("%1 bytes").arg(maxBytes);
+    return QStringLiteral("The playlist is larger than %1.").arg(size);
+}
+
+QByteArray loadBytes(Base base, const QString& name, qint64 maxBytes) {
     const QString file = path(base, name);
     if (!validName(name))
         throw Error(text::openErrorText(file, whyNot(name)));
-    return text::readBytes(file);
+    return text::readBytes(file, maxBytes, tooLargeText(maxBytes));
 }
 
 std::unique_ptr<text::StagedFile> stageBytes(Base base, const QString& name,
@@ -83,8 +91,8 @@ void saveBytes(Base base, const QString& name, const QByteArray& bytes) {
     stageBytes(base, name, bytes)->commit();
 }
 
-QString load(Base base, const QString& name) {
-    return text::fromBytes(loadBytes(base, name));
+QString load(Base base, const QString& name, qint64 maxBytes) {
+    return text::fromBytes(loadBytes(base, name, maxBytes));
 }
 
 void save(Base base, const QString& name, const QString& text) {

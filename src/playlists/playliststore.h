@@ -23,12 +23,20 @@ QString namesPath(Base base);
 // "Playlists/<name>.qvl" below the base; the name's bytes are the file name's.
 QString path(Base base, const QString& name);
 
+// The largest own playlist loaded or imported: about a million songs, which
+// take a second to show and half a gigabyte of memory.
+inline constexpr qint64 kMaxBytes = 64 * 1024 * 1024;
+
+// Why a playlist file of more than maxBytes is refused.
+QString tooLargeText(qint64 maxBytes);
+
 // A playlist file's text, or its bytes (zero bytes included). A name that is
-// not valid (below) names no file, whatever the file system holds.
+// not valid (below) names no file, whatever the file system holds; a file of
+// more than maxBytes is refused unread.
 // Throw Error("Cannot open file ...") / Error("Cannot create file ...").
-QString load(Base base, const QString& name);
+QString load(Base base, const QString& name, qint64 maxBytes = kMaxBytes);
 void save(Base base, const QString& name, const QString& text);
-QByteArray loadBytes(Base base, const QString& name);
+QByteArray loadBytes(Base base, const QString& name, qint64 maxBytes = kMaxBytes);
 void saveBytes(Base base, const QString& name, const QByteArray& bytes);
 // The playlist written beside its place, put there by its commit().
 std::unique_ptr<text::StagedFile> stageBytes(Base base, const QString& name,

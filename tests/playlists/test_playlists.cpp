@@ -753,6 +753,109 @@ private slots:
         QCOMPARE(readAll(file("Back.qvl")), own);
     }
 
+    // A playlist of 100,000 songs shows every entry in order, and a row far
+    // down shows its decoded title, plays its own song and moves like any
+    // other.
+    void hundredThousandSongs() {
+        constexpr int kSongs = 100000;
+        QByteArray bytes;
+        for (int i = 1; i <= kSongs; ++i)
+            bytes +=
+                "Song " + QByteArray::number(i) + " &amp; Co\r\n" + songLink(i).toLatin1() + "\r\n";
+        start("Big\r\n", {{"Big", bytes}});
+        form1_->sComboBox3->setEditText("Big");
+        QTest::mouseClick(form1_->sButton4, Qt::LeftButton);
+        QVERIFY(messages_->records.isEmpty());
+        QListWidget& list = *form1_->sListBox1;
+        QCOMPARE(list.count(), kSongs);
+        QCOMPARE(form1_->ListBox3.size(), kSongs);
+        for (const int row : {0, 1, 54320, kSongs - 1}) {
+            QCOMPARE(qv::rows::holder(list, row), QStringLiteral("Song %1 &amp; Co").arg(row + 1));
+            QCOMPARE(form1_->ListBox3[row], songLink(row + 1));
+        }
+
+        const int chosen = 76543;
+        list.setCurrentRow(chosen);
+        list.scrollToItem(list.item(chosen));
+        QCOMPARE(list.item(chosen)->text(), "Song 76544 & Co");
+        QCOMPARE(list.item(chosen)->data(Qt::ToolTipRole).toString(), "Song 76544 & Co");
+        QTest::keyClick(&list, Qt::Key_Return);
+        QVERIFY2(player_->url().contains("0076544"), qPrintable(player_->url()));
+
+        form1_->Moveup1Click();
+        QCOMPARE(list.item(chosen - 1)->text(), "Song 76544 & Co");
+        QCOMPARE(list.item(chosen)->text(), "Song 76543 & Co");
+        QCOMPARE(form1_->ListBox3[chosen - 1], songLink(chosen + 1));
+        const QByteArray moved = "Song 76544 &amp; Co\r\n" + songLink(76544).toLatin1() +
+                                 "\r\nSong 76543 &amp; Co\r\n" + songLink(76543).toLatin1();
+        QVERIFY(readAll(file("Big.qvl")).contains(moved));
+    }
+
+    // A playlist file beyond the bound is refused unread, at load and at
+    // import, naming the file: the list stays empty and nothing is written.
+    // One of exactly the bound's size loads.
+    void oversizedPlaylistsRefused() {
+        QCOMPARE(pl::tooLargeText(pl::kMaxBytes), "The playlist is larger than 64 MB.");
+        const QByteArray link = songLink(1).toLatin1();
+        const QByteArray atBound = QByteArray(1024 - link.size() - 4, 'x') + "\r\n" + link + "\r\n";
+        const QByteArray over = "x" + atBound;
+        QCOMPARE(atBound.size(), 1024);
+        start("A\r\nFits\r\nBig\r\n", {{"A", "a\r\nx\r\n"}, {"Fits", atBound}, {"Big", over}});
+        form1_->maxPlaylistBytes = 1024;
+        const auto refusal = [](const QString& path) {
+            return QStringList(
+                {"Cannot open file \"" + path + "\". The playlist is larger than 1 KB."});
+        };
+
+        // Adding a song to it would rewrite it: refused, the file as it was.
+        fillResults(1);
+        addToPlaylist(0, 2);
+        QCOMPARE(messages_->texts(), refusal(file("Big.qvl")));
+        QCOMPARE(messages_->records[0].kind, qv::MessageKind::Error);
+        QCOMPARE(readAll(file("Big.qvl")), over);
+
+        // Chosen while another playlist is shown, and by "Own Playlist".
+        form1_->sComboBox3->setEditText("A");
+        form1_->sButton4Click();
+        QCOMPARE(form1_->sListBox1->count(), 1);
+        for (const auto& choose : std::initializer_list<void (Form1::*)()>{&Form1::sComboBox3Change,
+                                                                           &Form1::sButton4Click}) {
+            messages_->clear();
+            form1_->sComboBox3->setEditText("Big");
+            (form1_.get()->*choose)();
+            QCOMPARE(messages_->texts(), refusal(file("Big.qvl")));
+            QCOMPARE(form1_->sListBox1->count(), 0);
+            QCOMPARE(form1_->ListBox3, QStringList());
+            QCOMPARE(form1_->Memo2, QString());
+        }
+        messages_->clear();
+        form1_->sComboBox3->setEditText("Fits");
+        form1_->sComboBox3Change();
+        QVERIFY(messages_->records.isEmpty());
+        QCOMPARE(form1_->ListBox3, QStringList({songLink(1)}));
+
+        // Import: the names and Playlists/ stay as they were.
+        writeAll(install_->path("big.qvl"), over);
+        const auto before = snapshot(file(""));
+        messages_->clear();
+        importAs(install_->path("big.qvl"), "New");
+        QCOMPARE(messages_->texts(), refusal(install_->path("big.qvl")));
+        QCOMPARE(snapshot(file("")), before);
+
+        // A file whose size says nothing (a growing one, or one of /proc) is
+        // read no further than the bound.
+        form1_->maxPlaylistBytes = 256;
+        const QString status = QStringLiteral("/proc/self/status");
+        QCOMPARE(QFileInfo(status).size(), 0);
+        QVERIFY(QFile::link(status, file("Proc.qvl")));
+        messages_->clear();
+        form1_->sComboBox3->setEditText("Proc");
+        form1_->sComboBox3Change();
+        QCOMPARE(messages_->texts(), QStringList({"Cannot open file \"" + file("Proc.qvl") +
+                                                  "\". The playlist is larger than 256 bytes."}));
+        QCOMPARE(form1_->sListBox1->count(), 0);
+    }
+
     // A failed write leaves the file as it was and the lists in step with it.
     void failedWriteLosesNothing() {
         start("P\r\n", {{"P", "A\r\na\r\nB\r\nb\r\n"}});
