@@ -489,7 +489,7 @@ Imported fromForeign(const QByteArray& bytes, const QString& fileName, const QSt
 Imported importFile(const QString& path, const QString& portalBase, qint64 maxOwnBytes) {
     const std::optional<Format> format = formatOfName(path);
     if (!format || format == Format::Qvl)
-        return {text::readBytes(path, maxOwnBytes, tooLargeText(maxOwnBytes)), 0};
+        return {readOwn(path, maxOwnBytes), 0};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Error(text::openErrorText(path, file.errorString()));

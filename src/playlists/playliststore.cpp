@@ -72,11 +72,21 @@ QString tooLargeText(qint64 maxBytes) {
     return QStringLiteral("The playlist is larger than %1.").arg(size);
 }
 
+QByteArray readOwn(const QString& file, qint64 maxBytes) {
+    static_assert(kMaxSongs == 1'000'000, "the message below names the bound");
+    QByteArray bytes = text::readBytes(file, maxBytes, tooLargeText(maxBytes));
+    // Two lines a song: a title and a link.
+    if (bytes.count("\r\n") > 2 * kMaxSongs)
+        throw Error(text::openErrorText(
+            file, QStringLiteral("The playlist holds more than 1,000,000 songs.")));
+    return bytes;
+}
+
 QByteArray loadBytes(Base base, const QString& name, qint64 maxBytes) {
     const QString file = path(base, name);
     if (!validName(name))
         throw Error(text::openErrorText(file, whyNot(name)));
-    return text::readBytes(file, maxBytes, tooLargeText(maxBytes));
+    return readOwn(file, maxBytes);
 }
 
 std::unique_ptr<text::StagedFile> stageBytes(Base base, const QString& name,

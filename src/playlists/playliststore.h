@@ -27,8 +27,16 @@ QString path(Base base, const QString& name);
 // take a second to show and half a gigabyte of memory.
 inline constexpr qint64 kMaxBytes = 64 * 1024 * 1024;
 
+// The most songs an own playlist may hold, however short its lines: each
+// shown row costs about half a kilobyte.
+inline constexpr qsizetype kMaxSongs = 1'000'000;
+
 // Why a playlist file of more than maxBytes is refused.
 QString tooLargeText(qint64 maxBytes);
+
+// An own playlist file's bytes, refused (Error("Cannot open file ...")) past
+// maxBytes or kMaxSongs songs.
+QByteArray readOwn(const QString& file, qint64 maxBytes);
 
 // A playlist file's text, or its bytes (zero bytes included). A name that is
 // not valid (below) names no file, whatever the file system holds; a file of

@@ -854,6 +854,27 @@ private slots:
         QCOMPARE(messages_->texts(), QStringList({"Cannot open file \"" + file("Proc.qvl") +
                                                   "\". The playlist is larger than 256 bytes."}));
         QCOMPARE(form1_->sListBox1->count(), 0);
+
+        // However short its lines, more than a million songs are refused.
+        form1_->maxPlaylistBytes = pl::kMaxBytes;
+        const QByteArray many = QByteArray("s\r\nl\r\n").repeated(pl::kMaxSongs + 1);
+        writeAll(file("Many.qvl"), many);
+        const QString tooMany = "\". The playlist holds more than 1,000,000 songs.";
+        messages_->clear();
+        form1_->sComboBox3->setEditText("Many");
+        form1_->sComboBox3Change();
+        QCOMPARE(messages_->texts(),
+                 QStringList({"Cannot open file \"" + file("Many.qvl") + tooMany}));
+        QCOMPARE(form1_->sListBox1->count(), 0);
+        writeAll(install_->path("many.qvl"), many);
+        messages_->clear();
+        importAs(install_->path("many.qvl"), "New");
+        QCOMPARE(messages_->texts(),
+                 QStringList({"Cannot open file \"" + install_->path("many.qvl") + tooMany}));
+        QVERIFY(!QFile::exists(file("New.qvl")));
+        // A million fit (read, not shown: the test stays small).
+        writeAll(file("Many.qvl"), many.chopped(6));
+        QCOMPARE(pl::loadBytes(pl::Base::Exe, "Many").size(), many.size() - 6);
     }
 
     // A failed write leaves the file as it was and the lists in step with it.
