@@ -221,7 +221,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     QByteArray bytes;
     for (const Line& line : lines)
         bytes += line.text + line.end;
-    if (text::replaceFile(path_, bytes))
+    if (text::replaceFile(path_, bytes, text::Links::Follow))
         fail();
 }
 

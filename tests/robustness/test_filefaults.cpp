@@ -80,7 +80,7 @@ private:
     const QString a(1 << 20, QLatin1Char('a'));
     const QString b(1 << 20, QLatin1Char('b'));
     for (int i = 0;; ++i) {
-        qv::text::saveFile(path, i % 2 ? b : a);
+        qv::text::saveFile(path, i % 2 ? b : a, qv::text::Links::Follow);
         qv::IniFile ini(path + QStringLiteral(".ini"));
         ini.writeString(QStringLiteral("General"), QStringLiteral("Value"), i % 2 ? b : a);
         // Tells the test that both files have been saved once more.
