@@ -204,4 +204,19 @@ QString fromUser(const QString& typed) {
     return QString::fromLatin1(typed.toUtf8());
 }
 
+QUrl linkUrl(const QString& holder) {
+    const QByteArray bytes = toBytes(holder);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString address = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        address.clear();
+        for (const char c : bytes) {
+            const auto byte = uchar(c);
+            address += byte < 0x80 ? QString(QLatin1Char(c))
+                                   : QStringLiteral("%%1").arg(uint(byte), 2, 16).toUpper();
+        }
+    }
+    return QUrl(address, QUrl::TolerantMode);
+}
+
 } // namespace qv::text

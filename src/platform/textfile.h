@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -124,6 +125,11 @@ QString displayTitle(const QString& holder);
 QString decodeReferences(const QString& text);
 // What the user typed, as a holder text (UTF-8 bytes).
 QString fromUser(const QString& typed);
+// The address a link's bytes spell (a holder text, as cut from a page): read
+// as UTF-8 when they are valid UTF-8, otherwise each byte above 127
+// percent-encoded as it is. The holder's characters taken as Unicode would
+// encode each such byte twice ("caf%C3%83%C2%A9" for "café").
+QUrl linkUrl(const QString& holder);
 
 // "Cannot open file "PATH". REASON" with the absolute path.
 QString openErrorText(const QString& path, const QString& reason);

@@ -271,6 +271,34 @@ private slots:
         QFETCH(QString, expected);
         const QUrl url = shell::resolve(address, QStringLiteral("http://127.0.0.1:8080"));
         QCOMPARE(url.isValid() ? url.toString() : QString(), expected);
+        // A link cut from a page: in ASCII its holder text is the same.
+        const QUrl link = shell::resolveLink(address, QStringLiteral("http://127.0.0.1:8080"));
+        QCOMPARE(link.isValid() ? link.toString() : QString(), expected);
+    }
+
+    // A link's bytes are the address's: valid UTF-8 is percent-encoded once,
+    // any other byte above 127 as it is.
+    void linkBytesAreTheAddress_data() {
+        QTest::addColumn<QByteArray>("link");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray base = "http://127.0.0.1:8080";
+        QTest::newRow("UTF-8") << base + "/listen/caf\xC3\xA9" << base + "/listen/caf%C3%A9";
+        QTest::newRow("relative UTF-8")
+            << QByteArray("/listen/caf\xC3\xA9") << base + "/listen/caf%C3%A9";
+        QTest::newRow("not UTF-8") << base + "/listen/caf\xE9\xC3" << base + "/listen/caf%E9%C3";
+        QTest::newRow("encoded already")
+            << base + "/listen/caf%C3%A9" << base + "/listen/caf%C3%A9";
+        QTest::newRow("javascript")
+            << QByteArray("javascript:alert('caf\xC3\xA9')") << QByteArray();
+        QTest::newRow("file") << QByteArray("file:///caf\xE9") << QByteArray();
+        QTest::newRow("option-like") << QByteArray("-caf\xC3\xA9") << base + "/-caf%C3%A9";
+    }
+    void linkBytesAreTheAddress() {
+        QFETCH(QByteArray, link);
+        QFETCH(QByteArray, expected);
+        const QUrl url =
+            shell::resolveLink(text::fromBytes(link), QStringLiteral("http://127.0.0.1:8080"));
+        QCOMPARE(url.isValid() ? url.toEncoded() : QByteArray(), expected);
     }
 
     void shellOpensThroughTheOpener() {

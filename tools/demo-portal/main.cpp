@@ -35,7 +35,9 @@ constexpr const char* kUsage =
     "                      unsigned, tampered or wrongkey (the installer's\n"
     "                      signature missing, bytes changed, another key),\n"
     "                      lag (250 ms before each answer), levels (songs with\n"
-    "                      an even number loud, odd ones 34 dB quieter);\n"
+    "                      an even number loud, odd ones 34 dB quieter),\n"
+    "                      accents (list pages link their first song as\n"
+    "                      \"/listen/caf\xC3\xA9\", a short song to download);\n"
     "                      with :PATHPREFIX only for paths starting with it,\n"
     "                      with :PATH$ for that path only\n"
     "  --quiet             do not log requests\n";
