@@ -3,6 +3,7 @@
 
 #include "logging.h"
 #include "servers.h"
+#include "textfile.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -16,12 +17,9 @@ bool hand(const QUrl& url) {
 }
 } // namespace
 
-QUrl resolve(const QString& address, const QString& portalBase) {
-    const QString trimmed = address.trimmed();
-    if (trimmed.isEmpty())
-        return {};
-    QUrl url(trimmed, QUrl::TolerantMode);
-    if (!url.isValid())
+namespace {
+QUrl checked(QUrl url, const QString& portalBase) {
+    if (url.isEmpty() || !url.isValid())
         return {};
     if (url.isRelative()) {
         // A song link written relative on the portal's page belongs to the portal.
@@ -36,8 +34,7 @@ QUrl resolve(const QString& address, const QString& portalBase) {
     return {};
 }
 
-bool openAddress(const QString& address) {
-    const QUrl url = resolve(address, Servers::current().portal);
+bool open(const QUrl& url, const QString& address) {
     if (!url.isValid()) {
         qCDebug(lcNet) << "not opened, no web or mail address:" << address;
         return false;
@@ -47,6 +44,23 @@ bool openAddress(const QString& address) {
         return false;
     }
     return true;
+}
+} // namespace
+
+QUrl resolve(const QString& address, const QString& portalBase) {
+    return checked(QUrl(address.trimmed(), QUrl::TolerantMode), portalBase);
+}
+
+QUrl resolveLink(const QString& holder, const QString& portalBase) {
+    return checked(text::linkUrl(holder.trimmed()), portalBase);
+}
+
+bool openAddress(const QString& address) {
+    return open(resolve(address, Servers::current().portal), address);
+}
+
+bool openLink(const QString& holder) {
+    return open(resolveLink(holder, Servers::current().portal), text::display(holder));
 }
 
 bool openFile(const QString& path) {

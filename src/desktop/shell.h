@@ -12,10 +12,15 @@ namespace qv::shell {
 
 // The address the desktop would get, or an invalid QUrl when it is refused.
 QUrl resolve(const QString& address, const QString& portalBase);
+// The same for a link cut from a page (a holder text): its bytes are the
+// address's (see text::linkUrl).
+QUrl resolveLink(const QString& holder, const QString& portalBase);
 
 // Opens an address with the desktop's default action. Relative addresses are
 // resolved against the configured portal. False when refused.
 bool openAddress(const QString& address);
+// Opens a song link cut from a page (a holder text) in the same way.
+bool openLink(const QString& holder);
 
 // Opens a local file with the desktop's default "open" (never executes it).
 bool openFile(const QString& path);

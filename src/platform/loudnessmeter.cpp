@@ -231,7 +231,8 @@ void LoudnessMeter::finish(std::optional<loudness::Measure> measure) {
     run_.reset();
     if (measure) {
         cache().store(song, *measure);
-        if (const std::optional<QString> failure = text::replaceFile(cacheFile_, cache().toBytes()))
+        if (const std::optional<QString> failure =
+                text::replaceFile(cacheFile_, cache().toBytes(), text::Links::Replace))
             qCDebug(lcPlayer).noquote() << "the loudness could not be remembered:" << *failure;
     } else {
         unmeasurable_.insert(song);

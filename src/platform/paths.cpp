@@ -61,21 +61,21 @@ std::optional<QString> layOut(const QString& dir) {
             return QStringLiteral("Cannot create folder \"%1\"")
                 .arg(root.filePath(QLatin1String(sub)));
     }
-    const auto seed = [&](const QString& relative,
-                          const QByteArray& bytes) -> std::optional<QString> {
+    const auto seed = [&](const QString& relative, const QByteArray& bytes,
+                          text::Links links) -> std::optional<QString> {
         const QString path = root.filePath(relative);
         if (QFileInfo::exists(path))
             return std::nullopt;
-        return text::replaceFile(path, bytes);
+        return text::replaceFile(path, bytes, links);
     };
-    if (auto failure = seed(QStringLiteral("Playlists/playlists.ini"), {}))
+    if (auto failure = seed(QStringLiteral("Playlists/playlists.ini"), {}, text::Links::Follow))
         return failure;
     // The version shipped beside the executable, as a portable installation has it.
     QByteArray version = "1\r\n";
     if (QFile shipped(programDir() + QStringLiteral("/updater/version.ini"));
         shipped.open(QIODevice::ReadOnly))
         version = shipped.read(64);
-    return seed(QStringLiteral("updater/version.ini"), version);
+    return seed(QStringLiteral("updater/version.ini"), version, text::Links::Replace);
 }
 
 } // namespace

@@ -14,7 +14,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
 #include <QThread>
 #include <QTimer>
 
@@ -126,16 +125,7 @@ void logFailure(const QUrl& url, const QString& reason) {
 void storePage(const QString& file, const QByteArray& body) {
     // A folder the user removed is made again rather than failing every search.
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QSaveFile target(file);
-    // Unbuffered, so a full disk fails the write rather than a commit that
-    // would succeed with the data lost.
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw Error(text::createErrorText(file, target.errorString()));
-    errno = 0;
-    if (target.write(body) != body.size())
-        throw Error(text::createErrorText(file, text::writeFailure(target)));
-    if (!target.commit())
-        throw Error(text::createErrorText(file, target.errorString()));
+    text::writeBytes(file, body, text::Links::Replace);
 }
 
 Outcome runTransfer(const QUrl& url, const Hooks& hooks, QEventLoop::ProcessEventsFlags flags) {
@@ -252,24 +242,23 @@ void WebTransfer::download(const QString& url, const QString& file, const Progre
     const QString failure = QStringLiteral("Error downloading URL: ") + url;
     // A folder the user removed is made again rather than failing every search.
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QSaveFile target(file);
-    // Unbuffered, so a full disk fails the write rather than a commit that
-    // would succeed with the data lost.
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw Error(text::createErrorText(file, target.errorString()));
+    text::NewFile target(file);
+    if (const std::optional<QString> reason = target.open())
+        throw Error(text::createErrorText(file, *reason));
 
     Hooks hooks;
     bool tooLarge = false;
     std::optional<QString> writeError;
     hooks.store = [&](const QByteArray& chunk) {
-        if (target.pos() + chunk.size() > kMaxDownloadBytes) {
+        QFile& device = target.device();
+        if (device.pos() + chunk.size() > kMaxDownloadBytes) {
             tooLarge = true;
             return false;
         }
         errno = 0;
-        if (target.write(chunk) == chunk.size())
+        if (device.write(chunk) == chunk.size())
             return true;
-        writeError = text::writeFailure(target);
+        writeError = text::writeFailure(device);
         return false;
     };
     hooks.progress = progress;
@@ -283,11 +272,11 @@ void WebTransfer::download(const QString& url, const QString& file, const Progre
     // A full disk is the disk's fault, not the server's.
     if (writeError)
         throw Error(text::createErrorText(file, *writeError));
-    // Without commit() the save file leaves the old target as it was.
+    // Without commit() the old target stays as it was.
     if (out.failed() || tooLarge)
         throw Error(failure);
-    if (!target.commit())
-        throw Error(text::createErrorText(file, target.errorString()));
+    if (const std::optional<QString> reason = target.commit())
+        throw Error(text::createErrorText(file, *reason));
 }
 
 struct PageFetch::Impl {
@@ -380,17 +369,26 @@ bool WebTransfer::tryDownloadToFile(const QString& url, const QString& file,
                                     QDeadlineTimer deadline) {
     if (deadline.hasExpired())
         return false;
-    QSaveFile target(file);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    text::NewFile target(file);
+    if (const std::optional<QString> reason = target.open()) {
+        qCDebug(lcNet).noquote() << "cannot store" << file << ":" << *reason;
         return false;
+    }
     Hooks hooks;
     hooks.deadline = deadline;
     hooks.store = [&](const QByteArray& chunk) {
-        return target.pos() + chunk.size() <= kMaxDownloadBytes &&
-               target.write(chunk) == chunk.size();
+        QFile& device = target.device();
+        return device.pos() + chunk.size() <= kMaxDownloadBytes &&
+               device.write(chunk) == chunk.size();
     };
     const Outcome out = runTransfer(QUrl(url), hooks, QEventLoop::ExcludeUserInputEvents);
-    return !out.failed() && target.commit();
+    if (out.failed())
+        return false;
+    if (const std::optional<QString> reason = target.commit()) {
+        qCDebug(lcNet).noquote() << "cannot store" << file << ":" << *reason;
+        return false;
+    }
+    return true;
 }
 
 std::optional<QByteArray> WebTransfer::fetch(const QString& url, qint64 maxBytes,

@@ -565,7 +565,7 @@ void Form1::sBitBtn9Click() {
     guardedOnce(playControlBusy_, [&] {
         const ShownList shown = shownList();
         if (const auto link = chosenLink(shown, checkOutMessage(shown.kind)))
-            shell::openAddress(*link);
+            shell::openLink(*link);
     });
 }
 
@@ -574,7 +574,7 @@ void Form1::sBitBtn8Click() {
         const ShownList shown = shownList();
         if (const auto link = chosenLink(shown, downloadMessage(shown.kind))) {
             Edit2 = *link;
-            shell::openAddress(downloadAddressOf(Edit2));
+            shell::openLink(downloadAddressOf(Edit2));
         }
     });
 }

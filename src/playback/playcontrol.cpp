@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playcontrol.h"
 
+#include "textfile.h"
+
 #include <QRandomGenerator>
 #include <algorithm>
 #include <chrono>
@@ -18,7 +20,8 @@ QString songNumber(const QString& link) {
 }
 
 QString downloadAddress(const QString& portalBase, const QString& number) {
-    return portalBase + QStringLiteral("/audio/download/") + number;
+    return text::linkUrl(text::fromUser(portalBase) + QStringLiteral("/audio/download/") + number)
+        .toString(QUrl::FullyEncoded);
 }
 
 QString songOfDownloadAddress(const QString& portalBase, const QString& url) {

@@ -12,7 +12,8 @@ namespace qv::playback {
 // link ends sooner). A link without "/listen/" gives its 8th to 14th characters.
 QString songNumber(const QString& link);
 
-// The portal's download address of a song number.
+// The portal's download address of a song number (a holder text), encoded as
+// it is sent: the number's bytes are the address's (see text::linkUrl).
 QString downloadAddress(const QString& portalBase, const QString& number);
 // The song number a download address of that portal names; empty for any
 // other address (a stream's).

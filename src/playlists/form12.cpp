@@ -38,7 +38,7 @@ void Form12::sButton1Click() {
         form1_.playlists.clear();
         form1_.playlists = text::loadFile(playlist::namesPath(Base::Work));
         const QString names = playlist::withLines(form1_.playlists, {*name});
-        text::saveFile(playlist::namesPath(Base::Work), names);
+        text::saveFile(playlist::namesPath(Base::Work), names, text::Links::Follow);
         form1_.playlists = names;
         playlist::save(Base::Work, *name, {});
 

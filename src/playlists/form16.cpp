@@ -87,7 +87,7 @@ void Form16::sBitBtn1Click() {
             exported.bytes = bytes; // the own file, byte for byte
             break;
         }
-        text::writeBytes(dialog.fileName, exported.bytes);
+        text::writeBytes(dialog.fileName, exported.bytes, text::Links::Follow);
         if (exported.leftOut > 0)
             messages::information(playlist::exportLeftOutText(exported.leftOut));
     });

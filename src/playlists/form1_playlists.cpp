@@ -120,7 +120,7 @@ void Form1::loadNames() {
 }
 
 void Form1::saveNames(const QString& names) {
-    text::saveFile(playlist::namesPath(Base::Exe), names);
+    text::saveFile(playlist::namesPath(Base::Exe), names, text::Links::Follow);
     playlists = names;
 }
 

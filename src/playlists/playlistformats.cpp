@@ -54,7 +54,7 @@ bool isSongNumber(QStringView number) {
 // portal's page belongs to the portal. Anything that is no web page (a link
 // a hostile page cut in) gives the page the portal has for the song.
 QString absolutePage(const QString& link, const QString& portalBase, const QString& number) {
-    QUrl url(link.trimmed(), QUrl::TolerantMode);
+    QUrl url = text::linkUrl(link.trimmed());
     if (url.isValid() && url.isRelative())
         url = QUrl(portalBase + QLatin1Char('/')).resolved(url);
     const QString scheme = url.scheme().toLower();

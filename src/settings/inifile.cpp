@@ -300,7 +300,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     for (const Line& line : lines)
         bytes += line.text + line.end;
     bytes += rest;
-    if (text::replaceFile(path_, bytes))
+    if (text::replaceFile(path_, bytes, text::Links::Follow))
         fail();
 }
 

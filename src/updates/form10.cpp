@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QShowEvent>
 #include <QTimer>
 #include <QUrl>
@@ -126,9 +125,11 @@ void Form10::Button3Click() {
         const QString path = installerPath();
         // Replaced only once the whole installer has arrived: a failed
         // transfer never leaves half an installer behind.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) // a full disk fails a write
-            throw Error(text::createErrorText(path, file.errorString()));
+        // A new file renamed over the path: a link left at "update.exe" is
+        // replaced, never written through.
+        text::NewFile file(path);
+        if (const std::optional<QString> reason = file.open())
+            throw Error(text::createErrorText(path, *reason));
         total_ = 0;
         complete_ = false;
         const QString address =
@@ -142,18 +143,18 @@ void Form10::Button3Click() {
         if (verifier.verdict() != minisign::Verdict::Valid &&
             verifier.verdict() != minisign::Verdict::NoSignature)
             refuse(verifier.verdict());
-        minisign::VerifyingDevice checked(file, verifier);
+        minisign::VerifyingDevice checked(file.device(), verifier);
         // The address names its host: no separate connect and disconnect.
         IdHTTP1->get(address, checked);
         QElapsedTimer verifying;
         verifying.start();
         const minisign::Verdict verdict = verifier.finish();
         qCDebug(lcUpdate) << "installer checked in" << verifying.nsecsElapsed() / 1000 << "us";
-        // Refused, the save file is dropped: an earlier "update.exe" stays.
+        // Refused, the new file is dropped: an earlier "update.exe" stays.
         if (verdict != minisign::Verdict::Valid)
             refuse(verdict);
-        if (!file.commit())
-            throw Error(text::createErrorText(path, file.errorString()));
+        if (const std::optional<QString> reason = file.commit())
+            throw Error(text::createErrorText(path, *reason));
         complete_ = true;
         sGauge1->setValue(sGauge1->maximum());
         Button1->hide();

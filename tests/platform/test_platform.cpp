@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,7 +34,7 @@ private slots:
 
         // Written back, the holder gives the same bytes (without what followed the zero).
         const QString copy = dir.filePath(QStringLiteral("copy.txt"));
-        text::saveFile(copy, holder);
+        text::saveFile(copy, holder, text::Links::Follow);
         QCOMPARE(readAll(copy), all);
     }
 
@@ -48,7 +49,7 @@ private slots:
                      qPrintable(e.text()));
         }
         try {
-            text::saveFile(missing, QStringLiteral("x"));
+            text::saveFile(missing, QStringLiteral("x"), text::Links::Follow);
             QFAIL("no error");
         } catch (const Error& e) {
             QVERIFY(
@@ -62,11 +63,76 @@ private slots:
         writeAll(path, "old\r\n");
         // Writing over a directory fails at commit; the file beside it must survive untouched.
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub.qvl")));
-        QVERIFY_THROWS_EXCEPTION(Error,
-                                 text::saveFile(dir.filePath(QStringLiteral("sub.qvl")), "x"));
+        QVERIFY_THROWS_EXCEPTION(Error, text::saveFile(dir.filePath(QStringLiteral("sub.qvl")), "x",
+                                                       text::Links::Follow));
         QCOMPARE(readAll(path), QByteArray("old\r\n"));
-        text::saveFile(path, QStringLiteral("new"));
+        text::saveFile(path, QStringLiteral("new"), text::Links::Follow);
         QCOMPARE(readAll(path), QByteArray("new"));
+    }
+
+    // A link where a download goes is replaced by the new file and its target
+    // never written; a link to the user's own file is followed.
+    void linksReplacedOrFollowed() {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("temp")));
+        const QString outside = dir.filePath(QStringLiteral("mine.txt"));
+        writeAll(outside, "mine");
+        const auto linkAt = [&](const QString& relative, const QString& target) {
+            const QString path = dir.filePath(relative);
+            return QFile::link(target, path) ? path : QString();
+        };
+        const auto isRegular = [](const QString& path) {
+            const QFileInfo info(path);
+            return info.isFile() && !info.isSymLink();
+        };
+
+        const QString page = linkAt(QStringLiteral("temp/text.txt"), outside);
+        QVERIFY(QFileInfo(page).isSymLink());
+        QCOMPARE(text::replaceFile(page, "page", text::Links::Replace), std::nullopt);
+        QCOMPARE(readAll(outside), QByteArray("mine"));
+        QVERIFY(isRegular(page));
+        QCOMPARE(readAll(page), QByteArray("page"));
+
+        // A dangling link does not make its target either.
+        const QString nowhere = dir.filePath(QStringLiteral("nowhere.txt"));
+        const QString dangling = linkAt(QStringLiteral("temp/favorites.txt"), nowhere);
+        QVERIFY(QFileInfo(dangling).isSymLink());
+        text::writeBytes(dangling, "favourites", text::Links::Replace);
+        QVERIFY(!QFileInfo::exists(nowhere));
+        QVERIFY(isRegular(dangling));
+
+        // Written piece by piece: nothing is in place before the commit, and
+        // one not committed leaves the link and its target as they were.
+        const QString installer = linkAt(QStringLiteral("update.exe"), outside);
+        {
+            text::NewFile dropped(installer);
+            QCOMPARE(dropped.open(), std::nullopt);
+            QCOMPARE(dropped.device().write("half"), 4);
+        }
+        QVERIFY(QFileInfo(installer).isSymLink());
+        {
+            text::NewFile file(installer);
+            QCOMPARE(file.open(), std::nullopt);
+            QCOMPARE(file.device().write("inst"), 4);
+            QCOMPARE(file.device().write("aller"), 5);
+            QVERIFY(QFileInfo(installer).isSymLink());
+            QCOMPARE(file.commit(), std::nullopt);
+        }
+        QCOMPARE(readAll(outside), QByteArray("mine"));
+        QVERIFY(isRegular(installer));
+        QCOMPARE(readAll(installer), QByteArray("installer"));
+        // No new file is left beside any of them.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden),
+                 (QStringList{"mine.txt", "update.exe"}));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("temp"))).entryList(QDir::Files),
+                 (QStringList{"favorites.txt", "text.txt"}));
+
+        // A playlist linked into a synced folder stays linked there.
+        const QString playlist = linkAt(QStringLiteral("Mine.qvl"), outside);
+        QVERIFY(QFileInfo(playlist).isSymLink());
+        text::saveFile(playlist, QStringLiteral("new"), text::Links::Follow);
+        QVERIFY(QFileInfo(playlist).isSymLink());
+        QCOMPARE(readAll(outside), QByteArray("new"));
     }
 
     void linesAreCrLfLines_data() {
@@ -205,6 +271,34 @@ private slots:
         QFETCH(QString, expected);
         const QUrl url = shell::resolve(address, QStringLiteral("http://127.0.0.1:8080"));
         QCOMPARE(url.isValid() ? url.toString() : QString(), expected);
+        // A link cut from a page: in ASCII its holder text is the same.
+        const QUrl link = shell::resolveLink(address, QStringLiteral("http://127.0.0.1:8080"));
+        QCOMPARE(link.isValid() ? link.toString() : QString(), expected);
+    }
+
+    // A link's bytes are the address's: valid UTF-8 is percent-encoded once,
+    // any other byte above 127 as it is.
+    void linkBytesAreTheAddress_data() {
+        QTest::addColumn<QByteArray>("link");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray base = "http://127.0.0.1:8080";
+        QTest::newRow("UTF-8") << base + "/listen/caf\xC3\xA9" << base + "/listen/caf%C3%A9";
+        QTest::newRow("relative UTF-8")
+            << QByteArray("/listen/caf\xC3\xA9") << base + "/listen/caf%C3%A9";
+        QTest::newRow("not UTF-8") << base + "/listen/caf\xE9\xC3" << base + "/listen/caf%E9%C3";
+        QTest::newRow("encoded already")
+            << base + "/listen/caf%C3%A9" << base + "/listen/caf%C3%A9";
+        QTest::newRow("javascript")
+            << QByteArray("javascript:alert('caf\xC3\xA9')") << QByteArray();
+        QTest::newRow("file") << QByteArray("file:///caf\xE9") << QByteArray();
+        QTest::newRow("option-like") << QByteArray("-caf\xC3\xA9") << base + "/-caf%C3%A9";
+    }
+    void linkBytesAreTheAddress() {
+        QFETCH(QByteArray, link);
+        QFETCH(QByteArray, expected);
+        const QUrl url =
+            shell::resolveLink(text::fromBytes(link), QStringLiteral("http://127.0.0.1:8080"));
+        QCOMPARE(url.isValid() ? url.toEncoded() : QByteArray(), expected);
     }
 
     void shellOpensThroughTheOpener() {

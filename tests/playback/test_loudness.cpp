@@ -9,6 +9,8 @@
 #include "testportal.h"
 #include "textfile.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,6 +96,11 @@ private slots:
         portal.start();
         const QTemporaryDir dir;
         const QString file = dir.filePath("loudness.txt");
+        // A link left in its place is replaced, the file it names kept as it is.
+        const QTemporaryDir elsewhere;
+        const QString other = elsewhere.filePath("mine.txt");
+        qv::text::writeBytes(other, "mine", qv::text::Links::Replace);
+        QVERIFY(QFile::link(other, file));
         qv::LoudnessMeter meter({}, file);
         QSignalSpy measured(&meter, &qv::LoudnessMeter::measured);
         const QString song = QString::fromStdString(cat::timedSongNumber(2001));
@@ -110,6 +117,8 @@ private slots:
         const std::optional<double> gain = meter.gainOf(song);
         QVERIFY2(gain && *gain > 22 && *gain < 26, qPrintable(QString::number(gain.value_or(0))));
         QVERIFY(qv::text::readBytes(file).startsWith(song.toUtf8() + '\t'));
+        QVERIFY(!QFileInfo(file).isSymLink());
+        QCOMPARE(qv::text::readBytes(other), QByteArray("mine"));
         // Another meter on the same file knows it without measuring.
         QCOMPARE(qv::LoudnessMeter({}, file).gainOf(song), gain);
 

@@ -10,6 +10,7 @@
 #include "testinstall.h"
 #include "testprogram.h"
 #include "testradio.h"
+#include "textfile.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -111,6 +112,17 @@ private slots:
         QCOMPARE(pb::songNumber(QStringLiteral("short")), QString());
         QCOMPARE(pb::downloadAddress(QStringLiteral("http://p"), QStringLiteral("0180017")),
                  "http://p/audio/download/0180017");
+        // The number's bytes as the player sends them: UTF-8 encoded once,
+        // other bytes each as they are; its song reads back the same.
+        const QString accented = qv::text::fromBytes("caf\xC3\xA9");
+        QCOMPARE(pb::downloadAddress(QStringLiteral("http://p"), accented),
+                 "http://p/audio/download/caf%C3%A9");
+        QCOMPARE(pb::downloadAddress(QStringLiteral("http://p"), qv::text::fromBytes("caf\xE9")),
+                 "http://p/audio/download/caf%E9");
+        QCOMPARE(
+            pb::songOfDownloadAddress(QStringLiteral("http://p"),
+                                      pb::downloadAddress(QStringLiteral("http://p"), accented)),
+            "caf%C3%A9");
     }
 
     void tickAndBarArithmetic() {
@@ -539,6 +551,17 @@ private slots:
         form1_->ListBox4[1] = QStringLiteral("file:///etc/passwd");
         click(form1_->sBitBtn9);
         QCOMPARE(opener_->opened.size(), 3);
+
+        // A link ending in the bytes of "café": the browser, "Download Song"
+        // and the player get those bytes, percent-encoded once.
+        form1_->ListBox4[0] = qv::text::fromBytes(portal.toUtf8() + "/listen/caf\xC3\xA9");
+        form1_->sListBox2->setCurrentRow(0);
+        click(form1_->sBitBtn9);
+        click(form1_->sBitBtn8);
+        click(form1_->sBitBtn3);
+        QCOMPARE(opener_->encoded.mid(3),
+                 (QStringList{portal + "/listen/caf%C3%A9", portal + "/audio/download/caf%C3%A9"}));
+        QCOMPARE(player_->url(), portal + "/audio/download/caf%C3%A9");
 
         form1_->DialUp1Click();
         QCOMPARE(player_->url(), qv::Servers::current().radio + ":6872/");

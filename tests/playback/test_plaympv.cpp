@@ -11,6 +11,7 @@
 #include "testportal.h"
 #include "testprogram.h"
 #include "testradio.h"
+#include "textfile.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -93,6 +94,39 @@ private slots:
         QCOMPARE(form1_->ListBox1->currentRow(), row + 1);
         QTRY_COMPARE_WITH_TIMEOUT(form1_->Label16->text(), "0:01", 2500);
         QVERIFY(form1_->sGauge2->value() < 50);
+        QVERIFY(messages_->records.isEmpty());
+    }
+
+    // A song link with non-ASCII bytes (UTF-8 "café") is the address of
+    // those bytes, each percent-encoded once, for the browser, for "Download
+    // Song" and for the player.
+    void accentedLinkIsEncodedOnce() {
+        portal_.setFaults({"accents:/audio/list/"});
+        const auto restore = qScopeGuard([&] { portal_.setFaults({}); });
+        form1_->ComboBox1->setEditText(QStringLiteral("Jazz"));
+        QTest::mouseClick(form1_->sBitBtn5, Qt::LeftButton);
+        QCOMPARE(form1_->ListBox1->count(), 50);
+        const QString base = QString::fromStdString(portal_.baseUrl());
+        QCOMPARE(form1_->ListBox2.first(),
+                 qv::text::fromBytes(base.toUtf8() + "/listen/caf\xC3\xA9"));
+        form1_->ListBox1->setCurrentRow(0);
+
+        const OpenRecorder opener;
+        QTest::mouseClick(form1_->sBitBtn9, Qt::LeftButton); // Check out
+        QTest::mouseClick(form1_->sBitBtn8, Qt::LeftButton); // Download Song
+        QCOMPARE(opener.encoded,
+                 (QStringList{base + "/listen/caf%C3%A9", base + "/audio/download/caf%C3%A9"}));
+
+        QTest::mouseClick(form1_->sBitBtn3, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(form1_->Label9->text(), QStringLiteral("Demo Song 9902000"),
+                                  2500);
+        const std::vector<std::string> targets = portal_.requestTargets();
+        QVERIFY(std::find(targets.begin(), targets.end(), "GET /audio/download/caf%C3%A9") !=
+                targets.end());
+        QVERIFY(std::none_of(targets.begin(), targets.end(), [](const std::string& target) {
+            return target.find("%C3%83") != std::string::npos;
+        }));
+        QTest::mouseClick(form1_->sBitBtn4, Qt::LeftButton);
         QVERIFY(messages_->records.isEmpty());
     }
 

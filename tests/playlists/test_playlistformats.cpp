@@ -103,6 +103,16 @@ private slots:
                      "</playlist>\n");
     }
 
+    // A song's page with the bytes of "café" in its link is exported as the
+    // address of those bytes, percent-encoded once.
+    void accentedPageEncodedOnce() {
+        const QString playlist =
+            qv::text::fromBytes("Caf\xC3\xA9\r\n/listen/0180017/caf\xC3\xA9\r\n");
+        QVERIFY(
+            pl::toXspf(playlist, QStringLiteral("x"), kPortal)
+                .bytes.contains("<info>" + kPortal.toUtf8() + "/listen/0180017/caf%C3%A9</info>"));
+    }
+
     // Every song's two lines come back byte for byte.
     void roundTrip() {
         const Outcome back =

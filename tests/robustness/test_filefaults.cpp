@@ -80,10 +80,11 @@ private:
     const QString a(1 << 20, QLatin1Char('a'));
     const QString b(1 << 20, QLatin1Char('b'));
     for (int i = 0;; ++i) {
-        qv::text::saveFile(path, i % 2 ? b : a);
+        qv::text::saveFile(path, i % 2 ? b : a, qv::text::Links::Follow);
+        qv::text::saveFile(path + ".page", i % 2 ? b : a, qv::text::Links::Replace);
         qv::IniFile ini(path + QStringLiteral(".ini"));
         ini.writeString(QStringLiteral("General"), QStringLiteral("Value"), i % 2 ? b : a);
-        // Tells the test that both files have been saved once more.
+        // Tells the test that every file has been saved once more.
         if (::write(STDOUT_FILENO, "+", 1) != 1)
             _exit(1); // the test has gone
     }
@@ -297,7 +298,7 @@ private slots:
 
     // A process killed at any moment of a save leaves the old or the new
     // file, never a mix and never nothing. Each round kills it during a later
-    // save, once at least one save of both files has ended.
+    // save, once at least one save of every file has ended.
     void killedDuringSave() {
         const QString file = path("saved.txt");
         for (int round = 0; round < 20; ++round) {
@@ -316,7 +317,7 @@ private slots:
             ::kill(pid_t(child.processId()), SIGKILL);
             QVERIFY(child.waitForFinished(5000));
             QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-            for (const QString& name : {file, file + ".ini"}) {
+            for (const QString& name : {file, file + ".ini", file + ".page"}) {
                 QVERIFY2(QFile::exists(name), qPrintable(name));
                 const QByteArray bytes = readAll(name);
                 const QByteArray body = name == file ? bytes : bytes.mid(bytes.indexOf('=') + 1);

@@ -75,6 +75,7 @@ public:
     OpenRecorder()
         : previous_(qv::shell::setOpener([this](const QUrl& url) {
               opened << url.toString();
+              encoded << QString::fromLatin1(url.toEncoded());
               return true;
           })) {}
     ~OpenRecorder() { qv::shell::setOpener(previous_); }
@@ -82,6 +83,7 @@ public:
     OpenRecorder& operator=(const OpenRecorder&) = delete;
 
     QStringList opened;
+    QStringList encoded; // the same as sent, percent-encoded
 
 private:
     qv::shell::Opener previous_;

@@ -34,7 +34,11 @@ constexpr const char* kText = "text/plain; charset=utf-8";
 constexpr const char* kFaultNames[] = {"slow",    "hang",     "http500",  "truncated", "hostile",
                                        "crowded", "radiocut", "huge",     "garbage",   "marks",
                                        "endless", "stall",    "unsigned", "tampered",  "wrongkey",
-                                       "lag",     "levels",   "removed",  "nosound"};
+                                       "lag",     "levels",   "removed",  "nosound",   "accents"};
+// The name the "accents" fault gives a song: UTF-8 "café", non-ASCII bytes in
+// its link and its download address; the download is a short tone.
+constexpr const char* kAccentedName = "caf\xC3\xA9";
+constexpr int kAccentedMs = 2000;
 constexpr std::size_t kEndlessBytes = std::size_t(1) << 40;
 constexpr int kStallTicks = 600;                     // 100 ms each
 constexpr std::size_t kHugeBytes = 50 * 1000 * 1000; // what a "huge" page adds
@@ -75,7 +79,8 @@ struct ActiveFaults {
     bool slow = false, hang = false, http500 = false, truncated = false, hostile = false,
          crowded = false, radioCut = false, huge = false, garbage = false, marks = false,
          endless = false, stall = false, unsignedInstaller = false, tampered = false,
-         wrongKey = false, lag = false, levels = false, removed = false, noSound = false;
+         wrongKey = false, lag = false, levels = false, removed = false, noSound = false,
+         accents = false;
 };
 
 std::string pageHead(const std::string& title) {
@@ -165,6 +170,7 @@ struct Portal::Impl {
     std::vector<Fault> faults;
     std::vector<std::string> log;
     std::vector<std::string> arrivals;
+    std::vector<std::string> targets;
     std::atomic<int> counterHits{0};
 
     explicit Impl(Options o) : opt(std::move(o)) {}
@@ -213,6 +219,7 @@ struct Portal::Impl {
         svr.set_pre_routing_handler([this](const Request& req, Response&) {
             std::lock_guard lock(mutex);
             arrivals.push_back(req.method + " " + req.path);
+            targets.push_back(req.method + " " + req.target);
             return httplib::Server::HandlerResponse::Unhandled;
         });
         svr.set_post_routing_handler([this](const Request& req, Response& res) {
@@ -256,6 +263,7 @@ struct Portal::Impl {
             a.levels |= f.name == "levels";
             a.removed |= f.name == "removed";
             a.noSound |= f.name == "nosound";
+            a.accents |= f.name == "accents";
         }
         return a;
     }
@@ -436,6 +444,7 @@ struct Portal::Impl {
                          more.begin() + static_cast<std::ptrdiff_t>(
                                             std::min<std::size_t>(more.size(), kCrowdedExtra)));
         }
+        const bool accents = faultsFor(req.path).accents;
         if (songs.empty()) {
             s += "<p class=\"empty\">No submissions found on this page.</p>\n";
         } else {
@@ -443,6 +452,9 @@ struct Portal::Impl {
                  "<th>Length</th><th>Score</th></tr>\n";
             long long row = (page - 1) * cat::kPageSize;
             for (const std::string& n : songs) {
+                const std::string link = accents && &n == &songs.front()
+                                             ? b + "/listen/" + kAccentedName
+                                             : cat::songLink(b, n);
                 const int score = cat::songScore(n);
                 char scoreText[16];
                 std::snprintf(scoreText, sizeof scoreText, "%d.%02d", score / 200,
@@ -451,11 +463,10 @@ struct Portal::Impl {
                 ++row;
                 s += "<tr class=\"" + std::string(row % 2 ? "odd" : "even") +
                      "\"><td class=\"listnum\">" + std::to_string(row) +
-                     "</td><td class=\"listtitle\"><a href=\"" + cat::songLink(b, n) + "\">" +
-                     cat::songTitle(n) + "</a></td><td class=\"listartist\"><a href=\"/users/" +
-                     artist + "/\">" + artist + "</a></td><td class=\"listlength\">" +
-                     minutes(cat::songSeconds(n)) + "</td><td class=\"listscore\">" + scoreText +
-                     "</td></tr>\n";
+                     "</td><td class=\"listtitle\"><a href=\"" + link + "\">" + cat::songTitle(n) +
+                     "</a></td><td class=\"listartist\"><a href=\"/users/" + artist + "/\">" +
+                     artist + "</a></td><td class=\"listlength\">" + minutes(cat::songSeconds(n)) +
+                     "</td><td class=\"listscore\">" + scoreText + "</td></tr>\n";
             }
             s += "</table>\n";
         }
@@ -647,6 +658,10 @@ struct Portal::Impl {
               [this](const Request& q, Response& r, bool h) { songPage(q, r, h); });
         route(s, R"(/audio/download/(\d{7}))",
               [this](const Request& q, Response& r, bool h) { download(q, r, h); });
+        route(s, std::string("/audio/download/") + kAccentedName,
+              [](const Request&, Response& r, bool) {
+                  r.set_content(cat::wav(cat::timedSongNumber(kAccentedMs)), "audio/wav");
+              });
         route(s, R"(/users/([^/]+)/favorites/?)",
               [this](const Request& q, Response& r, bool h) { favoritesPage(q, r, h); });
         route(s, "/", [this](const Request& q, Response& r, bool h) { indexPage(q, r, h); });
@@ -841,6 +856,11 @@ std::vector<std::string> Portal::requestLog() const {
 std::vector<std::string> Portal::arrivals() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->arrivals;
+}
+
+std::vector<std::string> Portal::requestTargets() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->targets;
 }
 
 bool Portal::hasArrived(const std::string& methodAndPath) const {

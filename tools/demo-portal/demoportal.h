@@ -40,6 +40,8 @@ struct Options {
     // levels: songs as mastered by different hands (catalogue's levelledWav)
     // removed: songs are answered with an HTML page (200), as for a song taken down
     // nosound: songs are answered with an empty body (200)
+    // accents: list pages link their first song as "/listen/café" (UTF-8),
+    // and "/audio/download/café" is a short song
     std::vector<std::string> faults;
     bool logToStdout = false; // one line per request: "GET /path STATUS"
     // PEM files of a certificate and its key: with them every server speaks
@@ -77,6 +79,9 @@ public:
     std::vector<std::string> requestLog() const; // "GET /path STATUS", once answered
     // "GET /path" as each request comes in, before any fault holds it.
     std::vector<std::string> arrivals() const;
+    // The same with the request target as it was sent: percent-encoding and
+    // query kept ("GET /audio/download/caf%C3%A9").
+    std::vector<std::string> requestTargets() const;
     bool hasArrived(const std::string& methodAndPath) const;
 
     // A servers.ini pointing every address at this portal.

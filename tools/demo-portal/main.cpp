@@ -37,7 +37,9 @@ constexpr const char* kUsage =
     "                      lag (250 ms before each answer), levels (songs with\n"
     "                      an even number loud, odd ones 34 dB quieter),\n"
     "                      removed or nosound (songs answered with an HTML\n"
-    "                      page or an empty body);\n"
+    "                      page or an empty body),\n"
+    "                      accents (list pages link their first song as\n"
+    "                      \"/listen/caf\xC3\xA9\", a short song to download);\n"
     "                      with :PATHPREFIX only for paths starting with it,\n"
     "                      with :PATH$ for that path only\n"
     "  --quiet             do not log requests\n";

@@ -39,7 +39,7 @@ int main(int argc, char* argv[]) {
     try {
         const qv::Servers defaults = qv::Servers::defaults();
         const QString ini = dir.filePath(QStringLiteral("servers.ini"));
-        qv::text::writeBytes(ini, defaults.toIni());
+        qv::text::writeBytes(ini, defaults.toIni(), qv::text::Links::Replace);
         // A file the player would read differently is worse than none.
         if (!(qv::Servers::load(ini) == defaults))
             return fail(ini + QStringLiteral(" does not read back as the built-in addresses"));
@@ -50,14 +50,14 @@ int main(int argc, char* argv[]) {
             buffer.open(QIODevice::WriteOnly);
             if (!qv::programPicture(size).save(&buffer, "PNG"))
                 throw qv::Error(QStringLiteral("cannot encode the icon as PNG"));
-            qv::text::writeBytes(dir.filePath(name), png);
+            qv::text::writeBytes(dir.filePath(name), png, qv::text::Links::Replace);
         };
         writePng(kIconSize, QStringLiteral("qvplayer.png"));
         // The desktop's icon theme sizes, for a system-wide installation.
         for (const int size : kThemeSizes)
             writePng(size, QStringLiteral("icons/%1x%1.png").arg(size));
         qv::text::writeBytes(dir.filePath(QStringLiteral("icons/scalable.svg")),
-                             qv::programPictureSvg());
+                             qv::programPictureSvg(), qv::text::Links::Replace);
     } catch (const qv::Error& e) {
         return fail(e.text());
     }
