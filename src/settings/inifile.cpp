@@ -239,15 +239,16 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
 
     // A file that exists but cannot be read would be lost by rewriting it.
     QList<Line> lines;
-    QByteArray rest;
     qsizetype size = 0;
+    qsizetype readLines = 0; // the lines within the bound
     if (const std::optional<Head> head = readHead(path_)) {
         lines = splitLines(head->bytes);
+        readLines = lines.size();
         size = head->bytes.size();
         // Past the bound lies nothing the player reads. Written back with
         // every key, it would make each "Apply" cost as much as the whole
         // file, so the file is kept aside once and the settings are written
-        // alone. When it cannot be kept, the rest stays, after the settings.
+        // alone. When it cannot be kept, the whole file is written back.
         if (head->cut && keepAside(path_)) {
             qCDebug(lcSettings).noquote()
                 << path_ << "is larger than" << kMaxReadBytes << "bytes: kept as"
@@ -256,9 +257,7 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
             const std::optional<QByteArray> bytes = readBytes(path_);
             if (!bytes)
                 fail();
-            size = headSize(*bytes);
-            lines = splitLines(bytes->left(size));
-            rest = bytes->mid(size);
+            lines = splitLines(*bytes);
             size = bytes->size();
         }
     } else if (QFileInfo::exists(path_)) {
@@ -271,7 +270,12 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     flat.replace(u'\r', u' ').replace(u'\n', u' ');
     const QByteArray valueBytes = flat.toUtf8();
 
-    const Location where = locate(lines, section, key);
+    // The key is looked for where it is read. One only past the bound is
+    // replaced there (written again at the start, it would be added anew by
+    // every write of a line too long to be read).
+    Location where = locate(lines.first(readLines), section, key);
+    if (!where.keyLine && readLines < lines.size())
+        where.keyLine = locate(lines, section, key).keyLine;
     if (where.keyLine) {
         // Keep the key as the file spells it (up to its '='), replace the value.
         Line& line = lines[*where.keyLine];
@@ -299,7 +303,6 @@ void IniFile::writeString(const QString& section, const QString& key, const QStr
     QByteArray bytes;
     for (const Line& line : lines)
         bytes += line.text + line.end;
-    bytes += rest;
     if (text::replaceFile(path_, bytes, text::Links::Follow))
         fail();
 }

@@ -44,8 +44,8 @@ public:
     // player's own take a few kilobytes, and a huge file (another program's
     // garbage) must not stall every read. Keys past it count as missing. The
     // first write to such a file keeps it whole as PATH + ".bak" and then
-    // writes the settings part alone; when no ".bak" can be made, the rest
-    // is written back after the settings.
+    // writes the settings part alone; when no ".bak" can be made, the whole
+    // file is written back.
     static constexpr qsizetype kMaxReadBytes = 1 << 20;
 
 private:

@@ -218,6 +218,16 @@ private slots:
         QVERIFY(!contents().contains("Far=1"));
         QCOMPARE(ini.readInteger("General", "Near", 7), 4);
         QCOMPARE(ini.readString("Skin", "Name", {}), "Near");
+
+        // A value too long to be read is replaced where it stands, not
+        // added anew by every write.
+        const QString tooLong(IniFile::kMaxReadBytes, QLatin1Char('v'));
+        for (int i = 0; i < 3; ++i)
+            ini.writeString("General", "Long", tooLong);
+        const qsizetype size = contents().size();
+        ini.writeString("General", "Long", tooLong);
+        QCOMPARE(contents().size(), size);
+        QCOMPARE(ini.readString("General", "Long", "missing"), "missing");
     }
 
     // --- write failures ---
