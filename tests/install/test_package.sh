@@ -25,13 +25,6 @@ fail() {
     echo "FAIL: $*"
     failures=$((failures + 1))
 }
-# wait_for SECONDS COMMAND...: true once COMMAND succeeds.
-wait_for() {
-    local tries=$(($1 * 10))
-    shift
-    for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
 
 root=$tmp/root
 dpkg-deb -x "$deb" "$root" || { echo "FAIL: dpkg-deb -x $deb"; exit 1; }
@@ -56,9 +49,12 @@ chmod -R a-w "$root"
 snapshot() { (cd "$root" && find . -printf '%p %y %m %s %T@\n' | sort && find . -type f -exec md5sum {} + | sort); }
 before=$(snapshot)
 
-Xvfb :93 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# -displayfd: Xvfb picks a free display and writes its number once it accepts clients.
+mkfifo "$tmp/displayfd"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/displayfd" >/dev/null 2>&1 &
 xvfb_pid=$!
-wait_for 10 xdpyinfo -display :93 >/dev/null 2>&1 || { echo "FAIL: Xvfb did not start"; exit 1; }
+display=:$(timeout 10 head -n 1 "$tmp/displayfd")
+[ "$display" != : ] || { echo "FAIL: Xvfb did not start"; exit 1; }
 
 # run_user NAME: starts the packaged player for a user with home $tmp/NAME,
 # from another folder, until its folder is laid out and in use.
@@ -66,22 +62,23 @@ run_user() {
     local home=$tmp/$1 here=$tmp/elsewhere-$1
     mkdir -p "$home" "$here"
     local folder=$home/.local/share/$id
-    (cd "$here" && env -i PATH=/usr/bin:/bin HOME="$home" DISPLAY=:93 QT_QPA_PLATFORM=xcb \
+    (cd "$here" && exec env -i PATH=/usr/bin:/bin HOME="$home" DISPLAY="$display" QT_QPA_PLATFORM=xcb \
         QVPLAYER_MPV_OPTIONS=ao=null DBUS_SESSION_BUS_ADDRESS="unix:path=$tmp/no-bus" \
         "$root/usr/bin/qvplayer" >"$tmp/$1.log" 2>&1) &
     player_pid=$!
-    # The lock of the one player per folder is taken after the layout.
-    wait_for 20 test -e "$folder/qvplayer.lock" || fail "$1: the player did not take $folder/qvplayer.lock"
+    # The main window shows after the layout and the lock of the one player
+    # per folder.
+    local win
+    win=$(DISPLAY=$display timeout 20 xdotool search --sync --onlyvisible --pid "$player_pid" \
+        --name "Quorvell Music Player" | head -1)
+    [ -n "$win" ] || fail "$1: no main window"
+    [ -e "$folder/qvplayer.lock" ] || fail "$1: the player did not take $folder/qvplayer.lock"
     for f in Playlists/playlists.ini updater/version.ini; do
         [ -f "$folder/$f" ] || fail "$1: $folder/$f was not made"
     done
     [ -d "$folder/temp" ] || fail "$1: $folder/temp was not made"
-    if [ "$1" = first ]; then
-        local win
-        win=$(DISPLAY=:93 timeout 10 xdotool search --sync --onlyvisible --name "Quorvell Music Player" | head -1)
-        DISPLAY=:93 xprop -id "$win" WM_CLASS | grep -q "\"$id\"" ||
-            fail "the window's class is not $id: $(DISPLAY=:93 xprop -id "$win" WM_CLASS)"
-    fi
+    DISPLAY=$display xprop -id "$win" WM_CLASS | grep -q "\"$id\"" ||
+        fail "$1: the window's class is not $id: $(DISPLAY=$display xprop -id "$win" WM_CLASS)"
     kill "$player_pid"
     wait "$player_pid" 2>/dev/null
     player_pid=''
